@@ -1,0 +1,11 @@
+#include "components/GraphConstruction.h"
+
+namespace planex
+{
+
+GraphConstruction::GraphConstruction(MessageLog* log) : PRMComponent("Graph construction")
+{
+    setLog(log);
+}
+
+} // namespace planex

@@ -1,0 +1,11 @@
+#include "components/Termination.h"
+
+namespace planex
+{
+
+Termination::Termination(MessageLog* log) : PRMComponent("Termination")
+{
+    setLog(log);
+}
+
+} // namespace planex

@@ -1,0 +1,131 @@
+#include "planner/PRM.h"
+
+#include "components/MessageLog.h"
+#include "components/PRMComponent.h"
+#include "components/PRMComponents.h"
+#include "util/XMLNode.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace planex
+{
+
+namespace
+{
+
+/// How long `loadXML` and the destructor sleep between looks at the running flag.
+constexpr std::chrono::milliseconds kStopPollInterval{100};
+
+std::string executablePath()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+} // namespace
+
+std::string PRM::baseDirectoryOf(const std::string& executablePath)
+{
+    // Drop the file name, then keep the directory part up to and including the last
+    // remaining separator: /a/b/host gives /a/, /host gives /.
+    std::string directory = executablePath.substr(0, executablePath.find_last_of('/') + 1);
+    if (!directory.empty())
+        directory.pop_back();
+    const std::size_t separator = directory.find_last_of('/');
+    if (separator == std::string::npos)
+        return "/";
+    return directory.substr(0, separator + 1);
+}
+
+PRM::PRM(bool visualise)
+    : visualise_(visualise), baseDirectory_(baseDirectoryOf(executablePath())),
+      components_(std::make_unique<PRMComponents>(visualise))
+{
+    reset(PRM_EVENT_INIT);
+}
+
+PRM::~PRM()
+{
+    waitUntilStopped();
+    components_.reset();
+}
+
+void PRM::waitUntilStopped()
+{
+    stopRequested_ = true;
+    while (running_)
+        std::this_thread::sleep_for(kStopPollInterval);
+}
+
+void PRM::reset(PRM_EVENT /*event*/)
+{
+    queriesAdded_ = false;
+    path_.clear();
+    constructionTime_ = 0;
+    queryTime_ = 0;
+    smoothedRotationLength_ = 0.0f;
+    smoothedTranslationLength_ = 0.0f;
+    queryTranslationLength_ = 0.0f;
+    queryRotationLength_ = 0.0f;
+    running_ = false;
+    stopRequested_ = false;
+}
+
+PRMComponent* PRM::getComponent(std::string name) const
+{
+    return components_->getComponent(name);
+}
+
+void PRM::removeRobots() {}
+
+void PRM::createEnvironment()
+{
+    reset(PRM_EVENT_ENVIRONMENT);
+}
+
+bool PRM::loadXML(const std::string& fileName)
+{
+    waitUntilStopped();
+    reset(PRM_EVENT_LOAD);
+    removeRobots();
+    const bool loaded = XMLInterface::loadXML(fileName);
+    if (!loaded)
+        components_->getLog()->addMessage("Error opening '" + fileName + " '.");
+    return loaded;
+}
+
+bool PRM::fromXMLNode(XMLNode* node)
+{
+    if (node == nullptr || node->getName() != "Problem")
+    {
+        components_->getLog()->addMessage("This is no 'Single run' file.");
+        return false;
+    }
+    for (XMLNode* child : node->getChildren())
+    {
+        if (child->getName() == "Scene" || child->getName() == "Prm")
+            components_->fromXMLNode(child);
+    }
+    return true;
+}
+
+XMLNode* PRM::toXMLNode(bool all)
+{
+    return components_->toXMLNode(all);
+}
+
+const std::vector<std::string>& PRM::getMessages() const
+{
+    return components_->getLog()->getMessages();
+}
+
+void PRM::clearMessages()
+{
+    components_->getLog()->clear();
+}
+
+} // namespace planex

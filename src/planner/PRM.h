@@ -1,0 +1,90 @@
+#pragma once
+
+#include "planner/PRMEvent.h"
+#include "util/CVector.h"
+#include "util/XMLInterface.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace planex
+{
+
+class PRMComponent;
+class PRMComponents;
+
+/// The planner: the one object a host creates. It owns the whole component set and drives
+/// the stages (load a problem, build the scene, build the roadmap, answer the query, optimize
+/// the path). A host may run a construction stage on a worker thread and call `requestStop`
+/// and `isRunning` from another; nothing else may run concurrently with it.
+class PRM : public XMLInterface
+{
+public:
+    explicit PRM(bool visualise);
+    /// Requests a stop, waits until the construction loop has ended, then destroys the set.
+    ~PRM() override;
+
+    // A planner owns its component set alone; copies would share or duplicate it, and the
+    // stop flags cannot be handed over while a worker thread may be reading them.
+    PRM(const PRM&) = delete;
+    PRM& operator=(const PRM&) = delete;
+    PRM(PRM&&) = delete;
+    PRM& operator=(PRM&&) = delete;
+
+    /// Returns the planner to an empty roadmap, path and timing; `PRM_EVENT_LOAD` also
+    /// deletes the query configurations.
+    void reset(PRM_EVENT event);
+
+    void requestStop() { stopRequested_ = true; }
+    bool isRunning() const { return running_; }
+    /// A stop requested while nothing runs stays set until the next reset or loop end.
+    bool isStopRequested() const { return stopRequested_; }
+
+    /// The family named exactly `name` ("Local planner", "Adding method", ...), or null.
+    PRMComponent* getComponent(std::string name) const;
+
+    /// Removes the robots imported by a problem file from the scene and the robot family.
+    void removeRobots();
+
+    /// Builds the scene with the active scene-construction method.
+    void createEnvironment();
+
+    /// Reads a problem file; false (with a message) when it cannot be read.
+    bool loadXML(const std::string& fileName) override;
+    bool fromXMLNode(XMLNode* node) override;
+    XMLNode* toXMLNode(bool all) override;
+
+    /// The user-facing messages appended so far, oldest first.
+    const std::vector<std::string>& getMessages() const;
+    void clearMessages();
+
+    /// The parent of the executable's directory with a trailing '/'; relative data file
+    /// names ("../robots/...") are resolved against it.
+    const std::string& getBaseDirectory() const { return baseDirectory_; }
+
+    /// The base directory for an executable at `executablePath` (exposed for tests).
+    static std::string baseDirectoryOf(const std::string& executablePath);
+
+private:
+    /// Sets the stop request and sleeps until the construction loop has ended.
+    void waitUntilStopped();
+
+    bool visualise_;
+    uint32_t constructionTime_ = 0;
+    uint32_t queryTime_ = 0;
+    float smoothedRotationLength_ = 0.0f;
+    float smoothedTranslationLength_ = 0.0f;
+    float queryTranslationLength_ = 0.0f;
+    float queryRotationLength_ = 0.0f;
+    std::vector<CVector> path_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopRequested_{false};
+    bool queriesAdded_ = false;
+    std::string baseDirectory_;
+    std::unique_ptr<PRMComponents> components_;
+};
+
+} // namespace planex

@@ -1,0 +1,11 @@
+#include "sampling/Sampling.h"
+
+namespace planex
+{
+
+Sampling::Sampling(MessageLog* log) : PRMComponent("Sampling")
+{
+    setLog(log);
+}
+
+} // namespace planex

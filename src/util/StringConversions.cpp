@@ -1,0 +1,77 @@
+#include "util/StringConversions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "util/StringTokenizer.h"
+
+namespace planex
+{
+
+namespace
+{
+
+// Enough for "%.3f" of the largest float (39 digits, sign, point, three decimals).
+constexpr std::size_t kNumberBufferSize = 64;
+
+constexpr std::string_view kListDelimiters = " ";
+constexpr std::string_view kNoQuotes = "";
+
+/// The tokens of a blank-separated list. Empty tokens (left by blanks at the end of the
+/// text) name no value and are dropped, so "1 2  " holds two values, not three.
+std::vector<std::string> listTokens(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    StringTokenizer tokenizer(text, kListDelimiters, kNoQuotes);
+    while (std::optional<std::string> token = tokenizer.nextToken())
+    {
+        if (!token->empty())
+        {
+            tokens.push_back(std::move(*token));
+        }
+    }
+    return tokens;
+}
+
+} // namespace
+
+std::string floatToString(float value)
+{
+    char buffer[kNumberBufferSize];
+    std::snprintf(buffer, sizeof(buffer), "%.3f", static_cast<double>(value));
+    return buffer;
+}
+
+std::string intToString(int value)
+{
+    char buffer[kNumberBufferSize];
+    std::snprintf(buffer, sizeof(buffer), "%d", value);
+    return buffer;
+}
+
+float stringToFloat(const std::string& text)
+{
+    return static_cast<float>(std::atof(text.c_str()));
+}
+
+int stringToInt(const std::string& text)
+{
+    return std::atoi(text.c_str());
+}
+
+std::vector<float> stringToFloatList(const std::string& text)
+{
+    std::vector<float> values;
+    for (const std::string& token : listTokens(text))
+    {
+        values.push_back(stringToFloat(token));
+    }
+    return values;
+}
+
+std::vector<std::string> stringToStringList(const std::string& text)
+{
+    return listTokens(text);
+}
+
+} // namespace planex

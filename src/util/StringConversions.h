@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace planex
+{
+
+/// Number and list conversions shared by every reader and writer of the XML files.
+/// Reading is lenient (C `atof`/`atoi`: text that is not a number gives 0) because that is
+/// how problem and graph files have always been read.
+std::string floatToString(float value); // "%.3f"
+std::string intToString(int value);     // "%d"
+float stringToFloat(const std::string& text);
+int stringToInt(const std::string& text);
+/// Splits at blanks (no quoting) and converts each token with `atof`.
+std::vector<float> stringToFloatList(const std::string& text);
+std::vector<std::string> stringToStringList(const std::string& text);
+
+} // namespace planex

@@ -1,0 +1,200 @@
+#include "util/XMLParser.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "util/StringTokenizer.h"
+
+namespace planex
+{
+
+namespace
+{
+
+// Size of the read buffer the format was defined with: text runs and tags hold at most
+// this many characters minus one for the terminating zero.
+constexpr std::size_t kReadBufferSize = 1024;
+constexpr std::size_t kMaxRunLength = kReadBufferSize - 1;
+
+constexpr std::string_view kTagDelimiters = " =\n\r\t";
+constexpr std::string_view kTagQuotes = "\"";
+
+enum class RunEnd
+{
+    Delimiter,  // the delimiter was found and consumed
+    EndOfInput, // the input ended before a delimiter
+    TooLong,    // the run does not fit the read buffer
+};
+
+/// Reads the characters up to `delimiter` into `run`.
+RunEnd readRun(std::streambuf& input, char delimiter, std::string& run)
+{
+    using Traits = std::streambuf::traits_type;
+    run.clear();
+    while (true)
+    {
+        const Traits::int_type next = input.sbumpc();
+        if (Traits::eq_int_type(next, Traits::eof()))
+        {
+            return RunEnd::EndOfInput;
+        }
+        const char c = Traits::to_char_type(next);
+        if (c == delimiter)
+        {
+            return RunEnd::Delimiter;
+        }
+        if (run.size() == kMaxRunLength)
+        {
+            return RunEnd::TooLong;
+        }
+        run.push_back(c);
+    }
+}
+
+} // namespace
+
+XMLParser::XMLParser(const std::string& fileName)
+{
+    if (fileName.empty())
+    {
+        return;
+    }
+    std::ifstream input(fileName, std::ios::binary);
+    if (!input.is_open() || input.fail())
+    {
+        return;
+    }
+    try
+    {
+        parse(input);
+    }
+    catch (const std::ios_base::failure&)
+    {
+        // A read error (the name of a directory, a failing device) means no document, as
+        // for a file that cannot be opened: a half-read tree is not handed out.
+        root_.reset();
+        current_ = nullptr;
+        result_ = nullptr;
+    }
+}
+
+XMLParser XMLParser::fromString(std::string_view text)
+{
+    XMLParser parser;
+    std::istringstream input{std::string(text)};
+    parser.parse(input);
+    return parser;
+}
+
+void XMLParser::parse(std::istream& input)
+{
+    std::streambuf* buffer = input.rdbuf();
+    if (buffer == nullptr)
+    {
+        return;
+    }
+    std::string run;
+    while (true)
+    {
+        const RunEnd textEnd = readRun(*buffer, '<', run);
+        if (textEnd == RunEnd::TooLong)
+        {
+            break;
+        }
+        if (current_ != nullptr)
+        {
+            current_->setText(run);
+        }
+        if (textEnd == RunEnd::EndOfInput)
+        {
+            break;
+        }
+        const RunEnd tagEnd = readRun(*buffer, '>', run);
+        if (tagEnd == RunEnd::TooLong)
+        {
+            break;
+        }
+        processTag(run);
+        if (tagEnd == RunEnd::EndOfInput)
+        {
+            break;
+        }
+    }
+    result_ = current_;
+    current_ = nullptr;
+}
+
+void XMLParser::processTag(const std::string& tag)
+{
+    if (!tag.empty() && tag.front() == '?')
+    {
+        return;
+    }
+    StringTokenizer tokenizer(tag, kTagDelimiters, kTagQuotes);
+    std::optional<std::string> attributeName;
+    for (int index = 0;; ++index)
+    {
+        std::optional<std::string> token = tokenizer.nextToken();
+        if (!token)
+        {
+            return;
+        }
+        if (index == 0)
+        {
+            if (token->starts_with('/'))
+            {
+                if (current_ != nullptr && current_->getParent() != nullptr)
+                {
+                    current_ = current_->getParent();
+                }
+            }
+            else if (token->starts_with('!'))
+            {
+                return;
+            }
+            else if (token->ends_with('/'))
+            {
+                token->pop_back();
+                if (current_ != nullptr)
+                {
+                    current_->addChild(*token);
+                }
+                else
+                {
+                    root_ = std::make_unique<XMLNode>(*token, nullptr);
+                    current_ = root_.get();
+                }
+            }
+            else if (current_ != nullptr)
+            {
+                current_ = current_->addChild(*token);
+            }
+            else
+            {
+                root_ = std::make_unique<XMLNode>(*token, nullptr);
+                current_ = root_.get();
+            }
+        }
+        else if (*token == "/")
+        {
+            if (current_ != nullptr && current_->getParent() != nullptr)
+            {
+                current_ = current_->getParent();
+            }
+        }
+        else if (index % 2 == 1)
+        {
+            attributeName = std::move(*token);
+        }
+        else if (attributeName)
+        {
+            if (current_ != nullptr)
+            {
+                current_->addAttribute(*attributeName, *token);
+            }
+            attributeName.reset();
+        }
+    }
+}
+
+} // namespace planex
