@@ -39,6 +39,8 @@ int runProblem(const std::string& fileName)
         std::printf("  %-20s %s\n", familyName,
                     method ? method->getName().c_str() : "(no method built yet)");
     }
+    prm.createEnvironment();
+    std::printf("Built the scene%s\n", prm.getMessages().empty() ? "" : " (with messages)");
     printMessages(prm);
     std::printf("The planning stages are not built yet: nothing was planned.\n");
     return 0;

@@ -4,7 +4,11 @@
 #include "components/MessageLog.h"
 #include "components/QueryAdding.h"
 #include "components/Termination.h"
+#include "environment/CEnvironment.h"
 #include "environment/Construction.h"
+#include "graph/CConnectedComponents.h"
+#include "graph/CDijkstra.h"
+#include "graph/CGraph.h"
 #include "graph/Neighbor.h"
 #include "optimization/Optimization.h"
 #include "robots/LocalPlanner.h"
@@ -49,19 +53,25 @@ void addInfoParam(XMLNode* info, const std::string& name, const std::string& val
 
 } // namespace
 
-PRMComponents::PRMComponents(bool visualise)
+PRMComponents::PRMComponents(bool visualise, const std::string& baseDirectory)
 {
     log_ = std::make_unique<MessageLog>(visualise);
     MessageLog* log = log_.get();
+    connectedComponents_ = std::make_unique<CConnectedComponents>();
+    graph_ = std::make_unique<CGraph>();
     construction_ = std::make_unique<Construction>(log);
     metric_ = std::make_unique<Metric>(log);
-    localPlanner_ = std::make_unique<LocalPlanner>(log);
-    robot_ = std::make_unique<Robot>(log);
+    localPlanner_ = std::make_unique<LocalPlanner>(log, metric_.get());
+    environment_ = std::make_unique<CEnvironment>(visualise);
+    environment_->setBaseDirectory(baseDirectory);
+    robot_ = std::make_unique<Robot>(log, localPlanner_.get(), environment_.get());
+    metric_->setRobots(robot_.get());
     neighbor_ = std::make_unique<Neighbor>(log);
     sampling_ = std::make_unique<Sampling>(log);
     queryAdding_ = std::make_unique<QueryAdding>(log);
     optimization_ = std::make_unique<Optimization>(log);
     termination_ = std::make_unique<Termination>(log);
+    dijkstra_ = std::make_unique<CDijkstra>(metric_.get());
     graphConstruction_ = std::make_unique<GraphConstruction>(log);
 
     families_ = {construction_.get(),     robot_.get(),        sampling_.get(),
@@ -84,6 +94,10 @@ PRMComponents::~PRMComponents()
     optimization_.reset();
     termination_.reset();
     graphConstruction_.reset();
+    graph_.reset();
+    environment_.reset();
+    connectedComponents_.reset();
+    dijkstra_.reset();
 }
 
 PRMComponent* PRMComponents::getComponent(const std::string& name) const
@@ -124,6 +138,7 @@ XMLNode* PRMComponents::toXMLNode(bool all)
         XMLNode* element = families_[i]->toXMLNode(all);
         section->addChild(element);
     }
+    problem->addChild(environment_->toXMLNode(all));
     return problem;
 }
 

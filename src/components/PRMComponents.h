@@ -9,6 +9,10 @@
 namespace planex
 {
 
+class CConnectedComponents;
+class CDijkstra;
+class CEnvironment;
+class CGraph;
 class Construction;
 class GraphConstruction;
 class LocalPlanner;
@@ -28,7 +32,9 @@ class Termination;
 class PRMComponents : public XMLInterface
 {
 public:
-    explicit PRMComponents(bool visualise);
+    /// `baseDirectory` resolves relative data files (scenes, the robot lookup table); it is
+    /// given before the families are built because the robot family reads its table then.
+    PRMComponents(bool visualise, const std::string& baseDirectory);
     ~PRMComponents() override;
 
     PRMComponents(const PRMComponents&) = delete;
@@ -49,6 +55,10 @@ public:
     XMLNode* toXMLNode(bool all) override;
 
     MessageLog* getLog() const { return log_.get(); }
+    CEnvironment* getEnvironment() const { return environment_.get(); }
+    CGraph* getGraph() const { return graph_.get(); }
+    CConnectedComponents* getConnectedComponents() const { return connectedComponents_.get(); }
+    CDijkstra* getDijkstra() const { return dijkstra_.get(); }
     Construction* getConstruction() const { return construction_.get(); }
     Robot* getRobot() const { return robot_.get(); }
     Sampling* getSampling() const { return sampling_.get(); }
@@ -62,6 +72,10 @@ public:
 
 private:
     std::unique_ptr<MessageLog> log_;
+    std::unique_ptr<CConnectedComponents> connectedComponents_;
+    std::unique_ptr<CGraph> graph_;
+    std::unique_ptr<CEnvironment> environment_;
+    std::unique_ptr<CDijkstra> dijkstra_;
     std::unique_ptr<Construction> construction_;
     std::unique_ptr<Metric> metric_;
     std::unique_ptr<LocalPlanner> localPlanner_;

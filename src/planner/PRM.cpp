@@ -3,6 +3,13 @@
 #include "components/MessageLog.h"
 #include "components/PRMComponent.h"
 #include "components/PRMComponents.h"
+#include "environment/CEnvironment.h"
+#include "environment/Construction.h"
+#include "graph/CConnectedComponents.h"
+#include "graph/CDijkstra.h"
+#include "graph/CGraph.h"
+#include "robots/LocalPlanner.h"
+#include "robots/Robot.h"
 #include "util/XMLNode.h"
 
 #include <chrono>
@@ -43,7 +50,7 @@ std::string PRM::baseDirectoryOf(const std::string& executablePath)
 
 PRM::PRM(bool visualise)
     : visualise_(visualise), baseDirectory_(baseDirectoryOf(executablePath())),
-      components_(std::make_unique<PRMComponents>(visualise))
+      components_(std::make_unique<PRMComponents>(visualise, baseDirectory_))
 {
     reset(PRM_EVENT_INIT);
 }
@@ -61,9 +68,18 @@ void PRM::waitUntilStopped()
         std::this_thread::sleep_for(kStopPollInterval);
 }
 
-void PRM::reset(PRM_EVENT /*event*/)
+void PRM::reset(PRM_EVENT event)
 {
+    Robot* robots = components_->getRobot();
+    robots->emptyAnimation();
+    if (Robot* robot = robots->getActiveRobot())
+        robot->reset(event);
     queriesAdded_ = false;
+    components_->getDijkstra()->reset(); // it points into the graph cleared next
+    components_->getGraph()->clear();
+    robots->resetCounters();
+    components_->getConnectedComponents()->reset();
+    components_->getLocalPlanner()->resetCounters();
     path_.clear();
     constructionTime_ = 0;
     queryTime_ = 0;
@@ -80,19 +96,37 @@ PRMComponent* PRM::getComponent(std::string name) const
     return components_->getComponent(name);
 }
 
-void PRM::removeRobots() {}
+void PRM::removeRobots()
+{
+    components_->getRobot()->removeRobots();
+}
 
 void PRM::createEnvironment()
 {
+    auto* construction =
+        static_cast<Construction*>(components_->getConstruction()->getActiveMethod());
+    CEnvironment* environment = components_->getEnvironment();
     reset(PRM_EVENT_ENVIRONMENT);
+
+    environment->suspend();
+    environment->emptyDisplays();
+    construction->construct(environment);
+    environment->createBoundingBox(construction->getWorkspaceSize(),
+                                   construction->getOutlineWidth());
+    components_->getRobot()->setWorkspaceBounds(construction->getWorkspaceSize());
+    environment->resume();
 }
 
 bool PRM::loadXML(const std::string& fileName)
 {
     waitUntilStopped();
+    CEnvironment* environment = components_->getEnvironment();
+    environment->suspend();
     reset(PRM_EVENT_LOAD);
     removeRobots();
+    environment->emptyGroup(environment->getSceneGroup());
     const bool loaded = XMLInterface::loadXML(fileName);
+    environment->resume();
     if (!loaded)
         components_->getLog()->addMessage("Error opening '" + fileName + " '.");
     return loaded;
@@ -109,6 +143,8 @@ bool PRM::fromXMLNode(XMLNode* node)
     {
         if (child->getName() == "Scene" || child->getName() == "Prm")
             components_->fromXMLNode(child);
+        else if (child->getName() == "Visualizer")
+            components_->getEnvironment()->fromXMLNode(child);
     }
     return true;
 }

@@ -111,6 +111,11 @@ struct ReadCase
     int expectedWarnings;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.element;
+}
+
 class FamilyElementReadTest : public testing::TestWithParam<ReadCase>
 {
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace planex;
 
 namespace
@@ -13,6 +15,11 @@ struct BoolCase
     const char* text;
     bool expected;
 };
+
+void PrintTo(const BoolCase& c, std::ostream* out)
+{
+    *out << "'" << c.text << "'";
+}
 
 class BoolParameterTest : public testing::TestWithParam<BoolCase>
 {

@@ -121,3 +121,53 @@ TEST(PRMTest, ProblemDocumentHasInfoSceneAndPrmInOrder)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(PRMProblemFileTest, FamilySettingsRoundTripThroughAProblemFile)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "planex_prm_rt";
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "Problem.XML").string();
+    {
+        PRM source(false);
+        source.getComponent("Construction")
+            ->setMethodParameters("Load from file",
+                                  {"Filename", "Create bounding box", "Size of workspace"},
+                                  {"../scenes/Maze.xml", "no", "30 30"}, true);
+        source.saveXML(file);
+    }
+    PRM target(false);
+    ASSERT_TRUE(target.loadXML(file))
+        << (target.getMessages().empty() ? "" : target.getMessages()[0]);
+    const PRMComponent* method = target.getComponent("Construction")->getActiveMethod();
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(method->getName(), "Load from file");
+    EXPECT_EQ(method->getParameters().getParameterValues(),
+              (std::vector<std::string>{"30 30", "../scenes/Maze.xml", "no", "", "1"}));
+
+    // Every family of the catalogue form lists each method once and marks one active.
+    std::unique_ptr<XMLNode> catalogue(target.toXMLNode(true));
+    for (const char* section : {"Scene", "Prm"})
+        for (const XMLNode* family : catalogue->getChildren(section).at(0)->getChildren())
+        {
+            int active = 0;
+            for (const XMLNode* child : family->getChildren())
+                active += child->getAttributes("active").size();
+            EXPECT_EQ(active, family->getChildren().empty() ? 0 : 1) << family->getName();
+        }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PRMProblemFileTest, CreateEnvironmentReportsAMissingScene)
+{
+    PRM prm(false);
+    prm.getComponent("Construction")
+        ->setMethodParameters("Load from file", {"Filename"}, {"no/such/scene.xml"}, true);
+    prm.createEnvironment();
+    EXPECT_EQ(prm.getMessages(),
+              std::vector<std::string>{"Error loading file no/such/scene.xml (FILE_ERROR)"});
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#include "environment/ConstructionXML.h"
+
+#include "components/MessageLog.h"
+#include "environment/CEnvironment.h"
+#include "kinetra/Kinetra.h"
+
+namespace planex
+{
+
+ConstructionXML::ConstructionXML() : Construction(std::string("Load from file"))
+{
+    parameters_.addVectorScalar("Size of workspace", "40 40 40", "100 100 100", "40 40 40",
+                                &workspaceSize_);
+    parameters_.addString("Filename", "../scenes/corridor.xml", "", "", &fileName_);
+    parameters_.addBool("Create bounding box", "1", "0", "10", &createBoundingBox_);
+    parameters_.addVectorScalar("Transformation (t r s)", "", "", "", &transformation_);
+    parameters_.addScalar("Width outline bounding box", "1", "0", "10", &outlineWidth_);
+}
+
+void ConstructionXML::construct(CEnvironment* environment)
+{
+    const int scene = environment->getSceneGroup();
+    environment->emptyGroup(scene);
+
+    int target = scene;
+    if (!createBoundingBox_)
+    {
+        environment->setWallsGroup(-1);
+    }
+    else
+    {
+        // The walls stay aligned with the workspace: the scene is loaded (and transformed)
+        // under its own "Data" group beside them.
+        const int walls = environment->createGroup("Solid wireframe", scene, 1);
+        environment->setWallsGroup(walls);
+        environment->setVisibility(walls, false);
+        environment->setGroupColor(walls, 1.0f, 1.0f, 1.0f, 1.0f);
+        target = environment->createGroup("Data", scene, 1);
+    }
+
+    const int rc = environment->loadScene(fileName_, target);
+    if (rc < 0)
+    {
+        getLog()->addMessage("Error loading file " + fileName_ + " (" + KIN_ErrorName(rc) + ")");
+        return;
+    }
+
+    const CVector& t = transformation_;
+    if (t.size() >= 3)
+        environment->setPosition(target, t[0], t[1], t[2]);
+    else
+        environment->setPosition(target, 0.0f, 0.0f, 0.0f);
+    if (t.size() >= 6)
+        environment->setOrientation(target, t[3], t[4], t[5]);
+    else
+        environment->setOrientation(target, 0.0f, 0.0f, 0.0f);
+    if (t.size() >= 9)
+        environment->setScaling(target, t[6], t[7], t[8]);
+    else
+        environment->setScaling(target, 1.0f, 1.0f, 1.0f);
+}
+
+} // namespace planex

@@ -1,0 +1,253 @@
+#include "graph/CDijkstra.h"
+
+#include "components/MessageLog.h"
+#include "graph/CGraph.h"
+#include "graph/CVertex.h"
+#include "robots/Metric.h"
+#include "util/CVector.h"
+#include "util/Messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace planex
+{
+
+namespace
+{
+using Record = PriorityQueue::Record;
+constexpr float kInfinite = PriorityQueue::kInfinite;
+} // namespace
+
+CDijkstra::CDijkstra(Metric* metricFamily) : metricFamily_(metricFamily) {}
+
+CDijkstra::~CDijkstra() = default;
+
+Metric& CDijkstra::activeMetric() const
+{
+    PRMComponent* active = metricFamily_ != nullptr ? metricFamily_->getActiveMethod() : nullptr;
+    if (active == nullptr)
+    {
+        fatalError("CDijkstra, no active metric to measure with");
+    }
+    return static_cast<Metric&>(*active);
+}
+
+void CDijkstra::addMessage(const std::string& message) const
+{
+    if (metricFamily_ != nullptr && metricFamily_->getLog() != nullptr)
+    {
+        metricFamily_->getLog()->addMessage(message);
+    }
+}
+
+float CDijkstra::distance(const CVector& a, const CVector& b)
+{
+    return std::sqrt(activeMetric().distance(a, b, false));
+}
+
+void CDijkstra::reset()
+{
+    records_.clear();
+    queue_.clear();
+    path_.clear();
+}
+
+int CDijkstra::searchByID(int id)
+{
+    if (id >= 0 && id < static_cast<int>(records_.size()) &&
+        records_[static_cast<std::size_t>(id)].vertexID == id)
+    {
+        return id;
+    }
+    const auto found =
+        std::lower_bound(records_.begin(), records_.end(), id,
+                         [](const Record& record, int key) { return record.vertexID < key; });
+    if (found == records_.end() || found->vertexID != id)
+    {
+        addMessage("searchByID, vertex not found");
+        return -1;
+    }
+    return static_cast<int>(found - records_.begin());
+}
+
+int CDijkstra::prepareSearch(CGraph& graph, int startID)
+{
+    graph_ = &graph;
+    const int vertexCount = graph.getNumVertices();
+    if (startID < 0 || startID >= vertexCount)
+    {
+        addMessage("computeDijkstra, startID not found in graph");
+    }
+    queue_.clear();
+    records_.clear();
+    for (int position = 0; position < vertexCount; ++position)
+    {
+        CVertex* vertex = graph.getVertex(position);
+        records_.push_back(
+            Record{vertex, vertex->getID(), kInfinite, nullptr, PriorityQueue::kNotInHeap});
+    }
+    const int start = searchByID(startID);
+    if (start < 0)
+    {
+        return -1;
+    }
+    Record& startRecord = records_[static_cast<std::size_t>(start)];
+    startRecord.predecessor = startRecord.vertex;
+    startRecord.key = 0.0f;
+    queue_.build(records_);
+    return start;
+}
+
+void CDijkstra::computeDijkstra(CGraph& graph, int startID)
+{
+    if (prepareSearch(graph, startID) < 0)
+    {
+        return;
+    }
+    while (!queue_.empty())
+    {
+        const Record& u = records_[static_cast<std::size_t>(queue_.extractMinRecord())];
+        // Infinite keys come out last; the vertices left are all unreachable.
+        if (u.key == kInfinite)
+        {
+            break;
+        }
+        for (const CVertex::Successor& successor : u.vertex->getSuccessors())
+        {
+            const int index = locateRecord(successor.id);
+            if (index < 0)
+            {
+                continue;
+            }
+            Record& v = records_[static_cast<std::size_t>(index)];
+            // A settled vertex is never relaxed again: its heap position is gone, and its
+            // predecessor chain must stay a chain.
+            if (v.heapPosition == PriorityQueue::kNotInHeap)
+            {
+                continue;
+            }
+            const float newKey = u.key + successor.dist;
+            if (v.key == kInfinite || v.key > newKey)
+            {
+                v.predecessor = u.vertex;
+                v.key = newKey;
+                queue_.reSort(v.heapPosition);
+            }
+        }
+    }
+}
+
+bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float factor)
+{
+    const int start = prepareSearch(graph, startID);
+    if (start < 0)
+    {
+        return false;
+    }
+    const int target = locateRecord(targetID);
+    if (target < 0)
+    {
+        return false;
+    }
+    const CVector& targetConfiguration =
+        records_[static_cast<std::size_t>(target)].vertex->getConfiguration();
+    Record& startRecord = records_[static_cast<std::size_t>(start)];
+    const float direct = distance(targetConfiguration, startRecord.vertex->getConfiguration());
+    // Still the smallest key: the start stays at the root, and re-sorting it only takes the
+    // new key into the heap.
+    startRecord.key = direct;
+    queue_.reSort(startRecord.heapPosition);
+    const float bound = direct * factor;
+
+    while (!queue_.empty())
+    {
+        const Record& u = records_[static_cast<std::size_t>(queue_.extractMinRecord())];
+        if (u.vertexID == targetID)
+        {
+            return false;
+        }
+        // Only unreachable vertices are left: the target is not reachable and the frontier
+        // never passed the bound.
+        if (u.key == kInfinite)
+        {
+            return false;
+        }
+        if (u.key > bound)
+        {
+            return true;
+        }
+        const float potentialU = distance(u.vertex->getConfiguration(), targetConfiguration);
+        for (const CVertex::Successor& successor : u.vertex->getSuccessors())
+        {
+            const int index = locateRecord(successor.id);
+            if (index < 0)
+            {
+                continue;
+            }
+            Record& v = records_[static_cast<std::size_t>(index)];
+            if (v.heapPosition == PriorityQueue::kNotInHeap)
+            {
+                continue;
+            }
+            const float potentialV = distance(v.vertex->getConfiguration(), targetConfiguration);
+            const float newKey = u.key + successor.dist - potentialU + potentialV;
+            if (v.key == kInfinite || v.key > newKey)
+            {
+                v.predecessor = u.vertex;
+                v.key = newKey;
+                queue_.reSort(v.heapPosition);
+            }
+        }
+    }
+    return false;
+}
+
+void CDijkstra::QueryDijkstra(int queryID)
+{
+    path_.clear();
+    if (queryID < 0 || queryID >= static_cast<int>(records_.size()))
+    {
+        addMessage("QueryDijkstra: query vertex not in list.");
+    }
+    int current = searchByID(queryID);
+    if (current < 0 || records_[static_cast<std::size_t>(current)].predecessor == nullptr)
+    {
+        return;
+    }
+    while (true)
+    {
+        const Record& record = records_[static_cast<std::size_t>(current)];
+        path_.push_back(&record.vertex->getConfiguration());
+        const int predecessorID = record.predecessor->getID();
+        if (predecessorID == record.vertexID)
+        {
+            return;
+        }
+        current = locateRecord(predecessorID);
+        if (current < 0)
+        {
+            path_.clear();
+            return;
+        }
+    }
+}
+
+void CDijkstra::pathLength(const std::vector<CVector>& path, Metric& metric,
+                           float& translationLength, float& rotationLength)
+{
+    translationLength = 0.0f;
+    rotationLength = 0.0f;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i)
+    {
+        const float full = metric.distance(path[i], path[i + 1], false);
+        const float translation = metric.distanceTranslation(path[i], path[i + 1]);
+        translationLength += std::sqrt(translation);
+        // The weighted full distance can come out a little below the unweighted
+        // translational part (rounding, or translation weights below 1); that leaves no
+        // rotation rather than a NaN.
+        rotationLength += std::sqrt(std::max(full - translation, 0.0f));
+    }
+}
+
+} // namespace planex

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "robots/LocalPlanner.h"
+
+namespace planex
+{
+
+/// Base of the straight-line local planners: the motion is tested at the configurations its
+/// `interpolate` supplies, after an optional exact test of the segment between the two
+/// positions ("Perform line check").
+class LocalPlannerStraightLine : public LocalPlanner
+{
+public:
+    /// Counts the call; an edge that cannot be tested (step not positive) collides.
+    bool collidesEdge(Robot& robot, int obstacles, const CVector& a, const CVector& b) override;
+
+    /// a, the configurations the interpolator yields by bisection (for checking) or in order
+    /// (for drawing), then b unless the last one is already at b.
+    std::vector<CVector> interpolate(Robot& robot, const CVector& a, const CVector& b,
+                                     bool forChecking) override;
+
+protected:
+    LocalPlannerStraightLine(std::string methodName, Metric* metrics);
+
+    /// The "Straight line - resolution" list of the motion from `a` to `b`, appended to
+    /// `list`.
+    void appendResolutionList(std::vector<CVector>& list, const CVector& a, const CVector& b,
+                              bool forChecking);
+};
+
+} // namespace planex

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "robots/RobotDof.h"
+#include "util/XMLInterface.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace planex
+{
+
+class CEnvironment;
+class CVector;
+
+/// The kind of robot a description is for; it decides which samplers and optimizers accept
+/// the robot. The configuration layout follows from the DOF list alone.
+enum class RobotType : int
+{
+    Translating2D = 0,
+    Carlike = 1,
+    Translating3D = 2,
+    Freeflying = 3,
+    Manipulator = 4,
+    Rope = 5,
+    Unknown = 6
+};
+
+/// A robot description: its type and its ordered DOFs, from which the layout of a
+/// configuration follows (the values of the DOFs, concatenated in DOF order; translations
+/// first, and a quaternion only right after exactly three translations).
+class RobotInfo : public XMLInterface
+{
+public:
+    /// `environment` resolves labels to scene groups and clones them; it may be null for a
+    /// description used only for configuration-space arithmetic.
+    explicit RobotInfo(CEnvironment* environment = nullptr);
+
+    /// Reads the "DOFS" element of a lookup-table entry; the entry's "Name" child names the
+    /// root group. A missing element ends the process. Always true otherwise.
+    bool fromXMLNode(XMLNode* node) override;
+
+    /// A "robotInfo" element with the type and one "dof" child per DOF.
+    XMLNode* toXMLNode(bool flag) override;
+
+    /// Gives every translation DOF k (counted over the translations) whose bounds are not
+    /// both set the bounds ±size[k] / 2, or 0 and 0 when `size` has no entry k.
+    void setWorkspaceBounds(const CVector& size);
+
+    /// Clones the robot's groups under `parentGroup` and returns a description of the copy.
+    /// The caller owns the description; the cloned groups stay in the scene after it is gone.
+    std::unique_ptr<RobotInfo> cloneInto(int parentGroup) const;
+
+    /// The values of the first three translation DOFs (0 for a missing one).
+    std::array<float, 3> point(const CVector& configuration) const;
+
+    /// The last DOF of the run that starts at `index`: up to four consecutive DOFs of one
+    /// type that move one group, so that they are placed by a single call.
+    std::size_t runEnd(std::size_t index) const;
+
+    const std::vector<RobotDof>& getDofs() const { return dofs_; }
+    const RobotDof& getDof(std::size_t index) const { return dofs_[index]; }
+    std::size_t getDofCount() const { return dofs_.size(); }
+    int getConfigSize() const { return configSize_; }
+    int getNumTranslations() const { return numTranslations_; }
+    int getNumRotations() const { return numRotations_; }
+    RobotType getRobotType() const { return robotType_; }
+    const std::string& getName() const { return name_; }
+    int getRootGroup() const { return rootGroup_; }
+
+    static std::string robotTypeText(RobotType type);
+    static RobotType robotTypeFromText(const std::string& text);
+
+private:
+    /// Appends `dof` and counts its values, translations and rotational freedom.
+    void addDof(RobotDof dof);
+
+    CEnvironment* environment_;
+    std::vector<RobotDof> dofs_;
+    int configSize_ = 0;
+    int numTranslations_ = 0;
+    int numRotations_ = 0;
+    RobotType robotType_ = RobotType::Unknown;
+    std::string name_;
+    int rootGroup_ = -1;
+};
+
+} // namespace planex
