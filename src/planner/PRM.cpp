@@ -10,7 +10,9 @@
 #include "graph/CGraph.h"
 #include "robots/LocalPlanner.h"
 #include "robots/Robot.h"
+#include "util/File.h"
 #include "util/XMLNode.h"
+#include "util/XMLParser.h"
 
 #include <chrono>
 #include <filesystem>
@@ -152,6 +154,51 @@ bool PRM::fromXMLNode(XMLNode* node)
 XMLNode* PRM::toXMLNode(bool all)
 {
     return components_->toXMLNode(all);
+}
+
+std::vector<CVector> PRM::getPath() const
+{
+    if (!path_.empty())
+        return path_;
+    std::vector<CVector> path;
+    for (const CVector* configuration : components_->getDijkstra()->getPath())
+        path.push_back(*configuration);
+    return path;
+}
+
+bool PRM::savePath(const std::string& fileName)
+{
+    XMLNode root("Path", nullptr);
+    for (CVector& configuration : getPath())
+        root.addChild(configuration.toXMLNode(false));
+    return File::write(fileName, root.toString(0));
+}
+
+bool PRM::loadPath(const std::string& fileName)
+{
+    const XMLParser parser(fileName);
+    if (parser.getRoot() == nullptr)
+        return false;
+    path_.clear();
+    for (XMLNode* child : parser.getRoot()->getChildren())
+    {
+        CVector configuration;
+        configuration.fromXMLNode(child);
+        path_.push_back(std::move(configuration));
+    }
+    return true;
+}
+
+bool PRM::saveGraph(const std::string& fileName)
+{
+    return writeGraphFile(*components_->getGraph(), fileName);
+}
+
+bool PRM::loadGraph(const std::string& fileName)
+{
+    components_->getDijkstra()->reset(); // its path points into the graph being replaced
+    return readGraphFile(*components_->getGraph(), *components_->getConnectedComponents(),
+                         fileName);
 }
 
 const std::vector<std::string>& PRM::getMessages() const

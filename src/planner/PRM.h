@@ -57,6 +57,16 @@ public:
     bool fromXMLNode(XMLNode* node) override;
     XMLNode* toXMLNode(bool all) override;
 
+    /// Writes the current path, or the query path when there is none, as a "Path" file.
+    bool savePath(const std::string& fileName);
+    /// Reads a path file; false (current path unchanged) when it has no root element.
+    bool loadPath(const std::string& fileName);
+    bool saveGraph(const std::string& fileName);
+    bool loadGraph(const std::string& fileName);
+
+    /// The current path, or the query path when the current path is empty.
+    std::vector<CVector> getPath() const;
+
     /// The user-facing messages appended so far, oldest first.
     const std::vector<std::string>& getMessages() const;
     void clearMessages();

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <unistd.h>
 
 using namespace planex;
 
@@ -168,6 +170,78 @@ TEST(PRMProblemFileTest, CreateEnvironmentReportsAMissingScene)
     prm.createEnvironment();
     EXPECT_EQ(prm.getMessages(),
               std::vector<std::string>{"Error loading file no/such/scene.xml (FILE_ERROR)"});
+}
+
+} // namespace
+
+namespace
+{
+
+class PRMFilesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("planex_prm_files_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    static std::string read(const std::string& file)
+    {
+        std::ifstream input(file);
+        return std::string(std::istreambuf_iterator<char>(input), {});
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(PRMFilesTest, PathsRoundTripRoundedToThreeDecimals)
+{
+    PRM prm(false);
+    EXPECT_TRUE(prm.savePath(path("empty.xml")));
+    EXPECT_EQ(read(path("empty.xml")), "<Path/>\n");
+
+    // Any root and any child names are read; only the first attribute matters.
+    std::ofstream(path("other.xml"))
+        << "<Route><A value=\"1 2.00049 3\"/><B v=\"-4 5 6\"/></Route>\n";
+    ASSERT_TRUE(prm.loadPath(path("other.xml")));
+    ASSERT_EQ(prm.getPath().size(), 2u);
+    EXPECT_TRUE(prm.savePath(path("saved.xml")));
+    EXPECT_EQ(read(path("saved.xml")), "<Path>\n  <Node value=\"1.000 2.000 3.000\"/>\n"
+                                       "  <Node value=\"-4.000 5.000 6.000\"/>\n</Path>\n");
+
+    // A file without a document leaves the current path as it was.
+    EXPECT_FALSE(prm.loadPath(path("missing.xml")));
+    EXPECT_EQ(prm.getPath().size(), 2u);
+}
+
+TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)
+{
+    const std::string text = "<?xml version=\"1.0\" ?>\n"
+                             "<scene>\n"
+                             "  <graph dimension=\"2\" directed=\"0\">\n"
+                             "    <vertex id=\"0\">\n"
+                             "      <conf val=\"0.500\"/>\n"
+                             "      <conf val=\"-1.000\"/>\n"
+                             "      <succ dist=\"0.123\" id=\"1\" penalty=\"0.000\"/>\n"
+                             "    </vertex>\n"
+                             "    <vertex id=\"1\">\n"
+                             "      <conf val=\"2.000\"/>\n"
+                             "      <conf val=\"0.123\"/>\n"
+                             "      <succ dist=\"0.123\" id=\"0\" penalty=\"0.000\"/>\n"
+                             "    </vertex>\n"
+                             "  </graph>\n"
+                             "</scene>\n";
+    std::ofstream(path("graph.xml")) << text;
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadGraph(path("graph.xml")));
+    ASSERT_TRUE(prm.saveGraph(path("again.xml")));
+    EXPECT_EQ(read(path("again.xml")), text);
+    EXPECT_FALSE(prm.loadGraph(path("missing.xml")));
 }
 
 } // namespace
