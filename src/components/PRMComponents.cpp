@@ -2,6 +2,7 @@
 
 #include "components/GraphConstruction.h"
 #include "components/MessageLog.h"
+#include "components/Queries.h"
 #include "components/QueryAdding.h"
 #include "components/Termination.h"
 #include "environment/CEnvironment.h"
@@ -66,11 +67,18 @@ PRMComponents::PRMComponents(bool visualise, const std::string& baseDirectory)
     environment_->setBaseDirectory(baseDirectory);
     robot_ = std::make_unique<Robot>(log, localPlanner_.get(), environment_.get());
     metric_->setRobots(robot_.get());
-    neighbor_ = std::make_unique<Neighbor>(log);
-    sampling_ = std::make_unique<Sampling>(log);
+    neighbor_ = std::make_unique<Neighbor>(log, connectedComponents_.get());
+    sampling_ = std::make_unique<Sampling>(log, metric_.get(), graph_.get(),
+                                           connectedComponents_.get(), neighbor_.get(),
+                                           construction_.get());
     queryAdding_ = std::make_unique<QueryAdding>(log);
-    optimization_ = std::make_unique<Optimization>(log);
-    termination_ = std::make_unique<Termination>(log);
+    optimization_ = std::make_unique<Optimization>(log, metric_.get(), sampling_.get(),
+                                                   construction_.get(), environment_.get(),
+                                                   graph_.get(), connectedComponents_.get());
+    queries_ =
+        std::make_unique<Queries>(queryAdding_.get(), connectedComponents_.get(), robot_.get());
+    termination_ = std::make_unique<Termination>(log, neighbor_.get(), connectedComponents_.get(),
+                                                 queries_.get(), graph_.get(), sampling_.get());
     dijkstra_ = std::make_unique<CDijkstra>(metric_.get());
     graphConstruction_ = std::make_unique<GraphConstruction>(log);
 
@@ -98,6 +106,7 @@ PRMComponents::~PRMComponents()
     environment_.reset();
     connectedComponents_.reset();
     dijkstra_.reset();
+    queries_.reset();
 }
 
 PRMComponent* PRMComponents::getComponent(const std::string& name) const
@@ -138,6 +147,7 @@ XMLNode* PRMComponents::toXMLNode(bool all)
         XMLNode* element = families_[i]->toXMLNode(all);
         section->addChild(element);
     }
+    problem->addChild(queries_->toXMLNode(all));
     problem->addChild(environment_->toXMLNode(all));
     return problem;
 }

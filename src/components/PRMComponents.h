@@ -21,6 +21,7 @@ class Metric;
 class Neighbor;
 class Optimization;
 class PRMComponent;
+class Queries;
 class QueryAdding;
 class Robot;
 class Sampling;
@@ -67,6 +68,7 @@ public:
     LocalPlanner* getLocalPlanner() const { return localPlanner_.get(); }
     QueryAdding* getQueryAdding() const { return queryAdding_.get(); }
     Optimization* getOptimization() const { return optimization_.get(); }
+    Queries* getQueries() const { return queries_.get(); }
     Termination* getTermination() const { return termination_.get(); }
     GraphConstruction* getGraphConstruction() const { return graphConstruction_.get(); }
 
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<Sampling> sampling_;
     std::unique_ptr<QueryAdding> queryAdding_;
     std::unique_ptr<Optimization> optimization_;
+    std::unique_ptr<Queries> queries_;
     std::unique_ptr<Termination> termination_;
     std::unique_ptr<GraphConstruction> graphConstruction_;
     std::vector<PRMComponent*> families_;

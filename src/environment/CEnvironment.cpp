@@ -61,15 +61,6 @@ Quaternion rotationFromYAxis(const std::array<float, 3>& direction)
     return Quaternion{q.x / norm, q.y / norm, q.z / norm, q.w / norm};
 }
 
-float wrapOnce(float angle)
-{
-    if (angle < 0.0f)
-        return angle + kTwoPi;
-    if (angle > kTwoPi)
-        return angle - kTwoPi;
-    return angle;
-}
-
 } // namespace
 
 CEnvironment::CEnvironment(bool visualise) : visualise_(visualise)
@@ -180,7 +171,7 @@ void CEnvironment::setQuaternion(int group, float x, float y, float z, float w)
 
 void CEnvironment::setOrientation(int group, float x, float y, float z)
 {
-    KIN_SetGroupOrientation(group, wrapOnce(x), wrapOnce(y), wrapOnce(z));
+    KIN_SetGroupOrientation(group, wrapAngleOnce(x), wrapAngleOnce(y), wrapAngleOnce(z));
 }
 
 void CEnvironment::setClearance(int group, float distance)

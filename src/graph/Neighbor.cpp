@@ -1,11 +1,106 @@
 #include "graph/Neighbor.h"
 
+#include "environment/CEnvironment.h"
+#include "graph/CGraph.h"
+#include "graph/NeighborCC.h"
+#include "graph/NeighborForest.h"
+#include "graph/NeighborHeuristicLoop.h"
+#include "graph/NeighborNearestK.h"
+#include "graph/NeighborVisibilitySampling.h"
+#include "robots/Metric.h"
+#include "robots/Robot.h"
+#include "util/StringConversions.h"
+
+#include <climits>
+
 namespace planex
 {
 
-Neighbor::Neighbor(MessageLog* log) : PRMComponent("Neighbor")
+namespace
+{
+
+/// Trials per component of "Connected components" and of "Connected components-n".
+constexpr const char* kSingleTrial = "1";
+constexpr const char* kSeveralTrials = "3";
+
+} // namespace
+
+Neighbor::Neighbor(MessageLog* log, CConnectedComponents* components) : PRMComponent("Neighbor")
 {
     setLog(log);
+    addMethod(std::make_unique<NeighborHeuristicLoop>(), log, true);
+    addMethod(std::make_unique<NeighborNearestK>(), log);
+    addMethod(std::make_unique<NeighborForest>(), log);
+    addMethod(std::make_unique<NeighborVisibilitySampling>(components), log);
+    addMethod(std::make_unique<NeighborCC>("Connected components", kSingleTrial, components), log);
+    addMethod(std::make_unique<NeighborCC>("Connected components-n", kSeveralTrials, components),
+              log);
+}
+
+Neighbor::Neighbor(std::string methodName) : PRMComponent(std::move(methodName))
+{
+    parameters_.addScalar(kMaxDistance, "20", "0", "1000", &maxDistance_);
+    parameters_.addScalar(kMaxNeighbors, "15", "0", "1000", &maxNeighbors_);
+}
+
+Neighbor::~Neighbor() = default;
+
+std::vector<CVertex*> Neighbor::getNeighbors(const CVertex& /*newVertex*/, CGraph& /*graph*/,
+                                             Metric& /*metric*/, bool /*queryVertex*/)
+{
+    return {};
+}
+
+void Neighbor::reset()
+{
+    for (const auto& method : getMethods())
+        static_cast<Neighbor&>(*method).reset();
+}
+
+void Neighbor::setMaxNeighbors(float maxNeighbors)
+{
+    parameters_.setParameter(kMaxNeighbors, floatToString(maxNeighbors));
+}
+
+void Neighbor::setMaxDistance(float maxDistance)
+{
+    parameters_.setParameter(kMaxDistance, floatToString(maxDistance));
+}
+
+Neighbor* Neighbor::getActiveNeighbor() const
+{
+    return static_cast<Neighbor*>(getActiveMethod());
+}
+
+void Neighbor::setLimits(const std::string& maxNeighbors, const std::string& maxDistance)
+{
+    parameters_.setParameter(kMaxDistance, maxDistance);
+    parameters_.setParameter(kMaxNeighbors, maxNeighbors);
+}
+
+int Neighbor::candidateLimit() const
+{
+    if (!(maxNeighbors_ > -1.0f))
+        return NeighborCollector::kUnlimited;
+    if (maxNeighbors_ >= static_cast<float>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(maxNeighbors_);
+}
+
+std::vector<CVertex*> Neighbor::nearestNeighbors(const CVertex& newVertex, CGraph& graph,
+                                                 Metric& metric)
+{
+    collector_.begin(newVertex, candidateLimit(), maxDistance_, metric);
+    const int count = graph.getNumVertices();
+    for (int position = 0; position < count; ++position)
+        collector_.consider(*graph.getVertex(position), true);
+    return collector_.getCandidates();
+}
+
+bool Neighbor::edgeIsFree(Metric& metric, const CVector& a, const CVector& b)
+{
+    Robot* robot = metric.getRobot();
+    return !robot->collidesEdge(a, b, robot->getEnvironment()->getSceneGroup());
 }
 
 } // namespace planex

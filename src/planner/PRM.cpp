@@ -3,6 +3,10 @@
 #include "components/MessageLog.h"
 #include "components/PRMComponent.h"
 #include "components/PRMComponents.h"
+#include "components/Queries.h"
+#include "components/Termination.h"
+#include "graph/Neighbor.h"
+#include "sampling/Sampling.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
 #include "graph/CConnectedComponents.h"
@@ -77,11 +81,16 @@ void PRM::reset(PRM_EVENT event)
     if (Robot* robot = robots->getActiveRobot())
         robot->reset(event);
     queriesAdded_ = false;
+    components_->getQueries()->clearQueries(event == PRM_EVENT_LOAD);
     components_->getDijkstra()->reset(); // it points into the graph cleared next
     components_->getGraph()->clear();
     robots->resetCounters();
     components_->getConnectedComponents()->reset();
+    components_->getSampling()->clearNrSamples();
     components_->getLocalPlanner()->resetCounters();
+    components_->getSampling()->resetMethods(event);
+    components_->getNeighbor()->reset();
+    static_cast<Termination*>(components_->getTermination()->getActiveMethod())->reset(event);
     path_.clear();
     constructionTime_ = 0;
     queryTime_ = 0;
@@ -145,6 +154,8 @@ bool PRM::fromXMLNode(XMLNode* node)
     {
         if (child->getName() == "Scene" || child->getName() == "Prm")
             components_->fromXMLNode(child);
+        else if (child->getName() == "Queries")
+            components_->getQueries()->fromXMLNode(child);
         else if (child->getName() == "Visualizer")
             components_->getEnvironment()->fromXMLNode(child);
     }

@@ -13,8 +13,10 @@
 namespace planex
 {
 
+class CVertex;
 class PRMComponent;
 class PRMComponents;
+class Statistic;
 
 /// The planner: the one object a host creates. It owns the whole component set and drives
 /// the stages (load a problem, build the scene, build the roadmap, answer the query, optimize
@@ -52,6 +54,34 @@ public:
     /// Builds the scene with the active scene-construction method.
     void createEnvironment();
 
+    /// Starts a new roadmap (putting the queries in first when the adding method says so)
+    /// and builds it until the termination criterion, a stop request or a message ends it.
+    void createPRM(Statistic* statistic);
+    /// Extends the current roadmap, or loads it from a graph file when the graph
+    /// construction method says so.
+    void addToPRM(Statistic* statistic);
+
+    /// Searches the roadmap for a path of the first query (or reads the path file); true
+    /// when a path exists afterwards or there is nothing to answer.
+    bool queryPRM(Statistic* statistic);
+
+    /// Improves the current path (or the query path) with the active optimizer.
+    void optimizePath(Statistic* statistic);
+
+    /// Builds the key states that play the path back with the robot's animation copy;
+    /// `timeStep` in milliseconds. `text` is neither read nor written.
+    void animate(float stepSize, float timeStep, std::string& text);
+
+    /// Records the measurements of the stage named by `event` (2 to 6) in `statistic`.
+    void getStatistics(Statistic* statistic, PRM_EVENT event);
+
+    /// Samples the scene with the active sampler and robot: the share of free samples
+    /// (collision-free, or with positive clearance when `collisionTest` is false) in
+    /// percent and the milliseconds per test.
+    void getEnvironmentStatistics(float& freePercentage, float& timePerTest,
+                                  std::string& samplerName, std::string& robotName,
+                                  bool collisionTest);
+
     /// Reads a problem file; false (with a message) when it cannot be read.
     bool loadXML(const std::string& fileName) override;
     bool fromXMLNode(XMLNode* node) override;
@@ -81,6 +111,19 @@ public:
 private:
     /// Sets the stop request and sleeps until the construction loop has ended.
     void waitUntilStopped();
+
+    bool addVertex(CVector* configuration, bool queryVertex, bool alreadyFree);
+    void addToGraph(CVertex* vertex, bool queryVertex);
+    /// True when the edge a-b is wanted although it closes a cycle: the roadmap offers no
+    /// path between them within the neighbor method's cycle factor.
+    bool addCykel(CVertex* a, CVertex* b);
+    bool addQueries();
+    bool connectStartToGoal();
+
+    void drawRoadmap(int edgeForm);
+    void showPath(const std::vector<CVector>& path);
+    void measurePath(const std::vector<CVector>& path, float& translation, float& rotation);
+    void recordClearance(const std::vector<CVector>& path, Statistic* statistic);
 
     bool visualise_;
     uint32_t constructionTime_ = 0;

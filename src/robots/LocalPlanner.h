@@ -2,6 +2,8 @@
 
 #include "components/PRMComponent.h"
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,14 @@ public:
     /// base has none.
     virtual std::vector<CVector> interpolate(Robot& robot, const CVector& a, const CVector& b,
                                              bool forChecking);
+
+    /// Builds the key states that play `path` back with the robot's animation copy: the path
+    /// expanded into this planner's motions, made dense with a rigid-body interpolator of
+    /// `stepSize`, keyed every `timeStep` milliseconds (doubled). With `camera` the view
+    /// follows the robot. Ends early when `stop` is set; a path of fewer than two
+    /// configurations builds nothing.
+    void animate(const std::vector<CVector>& path, Robot& robot, const std::atomic<bool>& stop,
+                 float stepSize, float timeStep, std::string& text, bool camera);
 
     /// True when `robot` at `configuration` is blocked: in the occupancy grid when one is
     /// set, else against the environment's scene. Not counted as a collision check.

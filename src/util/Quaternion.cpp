@@ -24,6 +24,15 @@ constexpr float kGimbalLockThreshold = 1.9073486e-06f;
 
 } // namespace
 
+float wrapAngleOnce(float angle)
+{
+    if (angle < 0.0f)
+        return angle + kTwoPi;
+    if (angle > kTwoPi)
+        return angle - kTwoPi;
+    return angle;
+}
+
 float angularDistance(float a, float b)
 {
     return std::min({std::fabs(a - b), b + kTwoPi - a, a + kTwoPi - b});

@@ -25,6 +25,9 @@ struct Quaternion
 /// a + 2 pi - b. Meant for angles in [0, 2 pi].
 float angularDistance(float a, float b);
 
+/// Moves an angle by one turn toward [0, 2π]: added when negative, subtracted when above.
+float wrapAngleOnce(float angle);
+
 /// The rotation "a, then b", i.e. the Hamilton product b * a.
 Quaternion multiply(const Quaternion& a, const Quaternion& b);
 

@@ -1,0 +1,201 @@
+// Neighbor selection benchmark: the nearest-neighbor scan of "Heuristic loop" (its initial
+// limits) for a new free-flying configuration over roadmaps of random free-flying
+// configurations, as roadmap construction runs it once per new vertex. Reports vertices
+// scanned per second, the candidates returned, and the heap allocations per selection (the
+// returned list only: the scan itself must not allocate).
+#include "components/MessageLog.h"
+#include "environment/CEnvironment.h"
+#include "graph/CConnectedComponents.h"
+#include "graph/CGraph.h"
+#include "graph/CVertex.h"
+#include "graph/Neighbor.h"
+#include "robots/LocalPlanner.h"
+#include "robots/Metric.h"
+#include "robots/Robot.h"
+#include "util/CVector.h"
+#include "util/Quaternion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+// Heap allocations of the whole process, counted by replacing the global allocation
+// functions. Under AddressSanitizer the sanitizer owns these functions: nothing is counted
+// and the counter shows -1.
+#if defined(__SANITIZE_ADDRESS__)
+namespace
+{
+constexpr bool kCountingAllocations = false;
+std::atomic<long long> allocationCount{0};
+} // namespace
+#else
+namespace
+{
+constexpr bool kCountingAllocations = true;
+std::atomic<long long> allocationCount{0};
+
+void* countedAllocate(std::size_t size)
+{
+    ++allocationCount;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAllocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocate(size);
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+#endif
+
+namespace
+{
+
+using namespace planex;
+
+/// Half the side of the workspace the configurations are drawn in.
+constexpr float kHalfWorkspace = 20.0f;
+/// New vertices drawn before timing; the loop cycles through them.
+constexpr int kProbeCount = 256;
+constexpr unsigned kSeed = 20240613u;
+
+/// The robot families of a planner with the free-flying rigid body active, and a roadmap.
+struct Fixture
+{
+    std::unique_ptr<MessageLog> log;
+    std::unique_ptr<CEnvironment> environment;
+    std::unique_ptr<Metric> metrics;
+    std::unique_ptr<LocalPlanner> planners;
+    std::unique_ptr<Robot> robots;
+    std::unique_ptr<CConnectedComponents> components;
+    std::unique_ptr<Neighbor> neighbors;
+    CGraph graph;
+    std::vector<std::unique_ptr<CVertex>> probes;
+
+    explicit Fixture(int vertexCount)
+    {
+        log = std::make_unique<MessageLog>(false);
+        environment = std::make_unique<CEnvironment>(false);
+        environment->setBaseDirectory(std::string(PLANEX_SOURCE_DIR) + "/bench/");
+        metrics = std::make_unique<Metric>(log.get());
+        planners = std::make_unique<LocalPlanner>(log.get(), metrics.get());
+        robots = std::make_unique<Robot>(log.get(), planners.get(), environment.get());
+        metrics->setRobots(robots.get());
+        if (!robots->addRobotFile("../robots/rigid_body.xml"))
+            std::abort();
+        components = std::make_unique<CConnectedComponents>();
+        neighbors = std::make_unique<Neighbor>(log.get(), components.get());
+
+        std::mt19937 random(kSeed);
+        for (int id = 0; id < vertexCount; ++id)
+        {
+            const CVector configuration = randomConfiguration(random);
+            graph.addVertex(id, &configuration);
+            components->registerVertex(id);
+        }
+        for (int i = 0; i < kProbeCount; ++i)
+        {
+            const CVector configuration = randomConfiguration(random);
+            probes.push_back(std::make_unique<CVertex>(vertexCount, &configuration));
+        }
+    }
+
+    ~Fixture()
+    {
+        neighbors.reset();
+        robots.reset();
+        planners.reset();
+        metrics.reset();
+        environment.reset();
+    }
+
+    /// A position in the workspace and a uniformly random unit quaternion.
+    static CVector randomConfiguration(std::mt19937& random)
+    {
+        std::uniform_real_distribution<float> position(-kHalfWorkspace, kHalfWorkspace);
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        float q[4];
+        float norm = 0.0f;
+        do
+        {
+            norm = 0.0f;
+            for (float& value : q)
+            {
+                value = normal(random);
+                norm += value * value;
+            }
+        } while (norm < 1e-6f);
+        norm = std::sqrt(norm);
+        return CVector{position(random), position(random), position(random), q[0] / norm,
+                       q[1] / norm,      q[2] / norm,      q[3] / norm};
+    }
+};
+
+void BM_HeuristicLoopNeighbors(benchmark::State& state)
+{
+    const int vertexCount = static_cast<int>(state.range(0));
+    Fixture fixture(vertexCount);
+    Neighbor& method = *fixture.neighbors->getActiveNeighbor();
+    auto& metric = static_cast<Metric&>(*fixture.metrics->getActiveMethod());
+
+    // One selection to let the collector's buffers reach their size.
+    method.getNeighbors(*fixture.probes[0], fixture.graph, metric, false);
+
+    std::size_t probe = 0;
+    long long candidates = 0;
+    const long long allocationsBefore = allocationCount.load();
+    for (auto _ : state)
+    {
+        const std::vector<CVertex*> result =
+            method.getNeighbors(*fixture.probes[probe], fixture.graph, metric, false);
+        candidates += static_cast<long long>(result.size());
+        benchmark::DoNotOptimize(result.data());
+        probe = (probe + 1) % fixture.probes.size();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * vertexCount);
+    state.counters["candidates"] = static_cast<double>(candidates) / iterations;
+    state.counters["allocs/call"] =
+        kCountingAllocations
+            ? static_cast<double>(allocationCount.load() - allocationsBefore) / iterations
+            : -1.0;
+}
+
+BENCHMARK(BM_HeuristicLoopNeighbors)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,11 @@
+#include "optimization/OptimizationNoOptimization.h"
+
+namespace planex
+{
+
+OptimizationNoOptimization::OptimizationNoOptimization(Metric* metrics)
+    : Optimization("No optimization", metrics)
+{
+}
+
+} // namespace planex

@@ -1,0 +1,239 @@
+// The roadmap construction loop of the planner: new roadmaps, extension, vertices, edges,
+// the cycle test and the query vertices.
+#include "planner/PRM.h"
+
+#include "components/GraphConstruction.h"
+#include "components/MessageLog.h"
+#include "components/PRMComponents.h"
+#include "components/Queries.h"
+#include "components/QueryAdding.h"
+#include "components/Statistic.h"
+#include "components/Termination.h"
+#include "environment/CEnvironment.h"
+#include "environment/Construction.h"
+#include "graph/CConnectedComponents.h"
+#include "graph/CDijkstra.h"
+#include "graph/CGraph.h"
+#include "graph/CVertex.h"
+#include "graph/Neighbor.h"
+#include "graph/NeighborForest.h"
+#include "robots/Metric.h"
+#include "robots/Robot.h"
+#include "sampling/Sampling.h"
+#include "util/Stopwatch.h"
+
+namespace planex
+{
+
+namespace
+{
+
+/// The termination criteria receive this value; none reads it.
+constexpr int kTerminationCallValue = 4;
+
+/// Query vertices are joined to the roadmap through the nearest of this many candidates.
+constexpr const char* kQueryNeighborCount = "50";
+
+template <typename Method, typename Family> Method* activeOf(Family* family)
+{
+    return static_cast<Method*>(family->getActiveMethod());
+}
+
+} // namespace
+
+void PRM::createPRM(Statistic* statistic)
+{
+    reset(PRM_EVENT_CONSTRUCTION);
+    auto* construction = activeOf<Construction>(components_->getConstruction());
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    CEnvironment* environment = components_->getEnvironment();
+    if (robot != nullptr && robot->getInfo() != nullptr)
+        robot->getInfo()->setWorkspaceBounds(construction->getWorkspaceSize());
+
+    environment->suspend();
+    if (robot != nullptr)
+        environment->setClearance(robot->getGroup(), robot->getClearance());
+    environment->emptyDisplays();
+    environment->resume();
+
+    if (activeOf<QueryAdding>(components_->getQueryAdding())->addsQueriesInConstruction())
+    {
+        if (!addQueries())
+        {
+            components_->getLog()->addMessage("There are no valid queries present.");
+            return;
+        }
+    }
+    addToPRM(statistic);
+}
+
+void PRM::addToPRM(Statistic* statistic)
+{
+    if (activeOf<QueryAdding>(components_->getQueryAdding())->pathFromFile())
+    {
+        constructionTime_ = 0;
+        return;
+    }
+    CEnvironment* environment = components_->getEnvironment();
+    CGraph* graph = components_->getGraph();
+    auto* graphConstruction = activeOf<GraphConstruction>(components_->getGraphConstruction());
+    if (!graphConstruction->fromComponents())
+    {
+        constructionTime_ = 0;
+        components_->getDijkstra()->reset(); // its path points into the graph being replaced
+        if (!readGraphFile(*graph, *components_->getConnectedComponents(),
+                           graphConstruction->getFilename()))
+            components_->getLog()->addMessage("Graph " + graphConstruction->getFilename() +
+                                              " cannot be loaded!");
+        if (graphConstruction->getDrawGraphMode() > 0)
+            drawRoadmap(graphConstruction->getDrawGraphMode());
+        if (statistic != nullptr)
+            statistic->setFloatEntry("graph_length", graph->getTotalEdgeLength());
+        return;
+    }
+
+    running_ = true;
+    const int64_t start = counter();
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    if (robot != nullptr && robot->getInfo() != nullptr)
+        environment->setVisibility(robot->getInfo()->getRootGroup(), false);
+
+    Sampling* samplings = components_->getSampling();
+    Termination* terminations = components_->getTermination();
+    MessageLog* log = components_->getLog();
+    while (true)
+    {
+        auto* sampler = activeOf<Sampling>(samplings);
+        if (robot != nullptr && sampler != nullptr)
+        {
+            CVector sample = sampler->getSample(*robot);
+            if (sample.size() > 0)
+                addVertex(&sample, false, sampler->returnsFreeSamples());
+        }
+        if (stopRequested_ || !log->empty() ||
+            activeOf<Termination>(terminations)->terminate(kTerminationCallValue))
+            break;
+    }
+
+    activeOf<Termination>(terminations)->addStatistics(statistic);
+    constructionTime_ += elapsedMilliseconds(start);
+    if (graphConstruction->getDrawGraphMode() > 0)
+        drawRoadmap(graphConstruction->getDrawGraphMode());
+    if (statistic != nullptr)
+        statistic->setFloatEntry("graph_length", graph->getTotalEdgeLength());
+    running_ = false;
+    stopRequested_ = false;
+}
+
+void PRM::drawRoadmap(int edgeForm)
+{
+    CEnvironment* environment = components_->getEnvironment();
+    const auto* construction = activeOf<Construction>(components_->getConstruction());
+    environment->suspend();
+    environment->startRoadmapExtension();
+    environment->drawRoadmap(*components_->getGraph(),
+                             static_cast<int>(construction->getWorkspaceSize().size()), edgeForm);
+    environment->resume();
+}
+
+bool PRM::addVertex(CVector* configuration, bool queryVertex, bool alreadyFree)
+{
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    CEnvironment* environment = components_->getEnvironment();
+    if (robot == nullptr)
+        return false;
+    if (!alreadyFree && robot->collides(*configuration, environment->getSceneGroup()))
+        return false;
+    CGraph* graph = components_->getGraph();
+    const int id = graph->getNumVertices();
+    graph->addVertex(id, configuration);
+    components_->getConnectedComponents()->registerVertex(id);
+    addToGraph(graph->getVertex(id), queryVertex);
+    return true;
+}
+
+void PRM::addToGraph(CVertex* vertex, bool queryVertex)
+{
+    auto* neighbor = activeOf<Neighbor>(components_->getNeighbor());
+    auto* metric = activeOf<Metric>(components_->getMetric());
+    CGraph* graph = components_->getGraph();
+    CConnectedComponents* connectedComponents = components_->getConnectedComponents();
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    const int obstacles = components_->getEnvironment()->getSceneGroup();
+
+    const int id = vertex->getID();
+    const std::vector<CVertex*> candidates =
+        neighbor->getNeighbors(*vertex, *graph, *metric, queryVertex);
+    // A method may have discarded the new vertex; then the list is empty and `vertex` gone.
+    if (candidates.empty())
+        return;
+    const bool cyclesAllowed = neighbor->getCycleFactor() != Neighbor::kNoCycles;
+    const CVector& configuration = vertex->getConfiguration();
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+        CVertex* candidate = candidates[i];
+        const bool tryIt = i == 0 || !connectedComponents->sameComponent(id, candidate->getID()) ||
+                           (cyclesAllowed && addCykel(vertex, candidate));
+        if (tryIt &&
+            (neighbor->edgesVerified() ||
+             !robot->collidesEdge(configuration, candidate->getConfiguration(), obstacles)))
+        {
+            graph->addEdge(
+                id, candidate->getID(),
+                metric->distanceRoot(configuration, candidate->getConfiguration(), false));
+            connectedComponents->merge(id, candidate->getID());
+        }
+        if (stopRequested_)
+            break;
+    }
+}
+
+bool PRM::addCykel(CVertex* a, CVertex* b)
+{
+    CDijkstra* dijkstra = components_->getDijkstra();
+    dijkstra->reset();
+    const auto* neighbor = activeOf<Neighbor>(components_->getNeighbor());
+    return dijkstra->computeDijkstra(*components_->getGraph(), a->getID(), b->getID(),
+                                     neighbor->getCycleFactor());
+}
+
+bool PRM::addQueries()
+{
+    if (queriesAdded_)
+        return true;
+    Queries* queries = components_->getQueries();
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    if (robot == nullptr || !queries->validate(robot))
+        return false;
+
+    CGraph* graph = components_->getGraph();
+    const std::vector<int> toConnect = queries->insertQueries(graph, true);
+    if (!toConnect.empty())
+    {
+        auto* metric = activeOf<Metric>(components_->getMetric());
+        CConnectedComponents* connectedComponents = components_->getConnectedComponents();
+        const int obstacles = components_->getEnvironment()->getSceneGroup();
+        NeighborForest forest;
+        forest.getParameters().setParameter(Neighbor::kMaxNeighbors, kQueryNeighborCount);
+        forest.getParameters().setParameter(Neighbor::kMaxDistance, "-1");
+        for (const int id : toConnect)
+        {
+            CVertex* query = graph->getVertex(id);
+            for (CVertex* candidate : forest.getNeighbors(*query, *graph, *metric, true))
+            {
+                if (robot->collidesEdge(query->getConfiguration(), candidate->getConfiguration(),
+                                        obstacles))
+                    continue;
+                graph->addEdge(id, candidate->getID(),
+                               metric->distanceRoot(query->getConfiguration(),
+                                                    candidate->getConfiguration(), false));
+                connectedComponents->merge(id, candidate->getID());
+                break;
+            }
+        }
+    }
+    queriesAdded_ = true;
+    return true;
+}
+
+} // namespace planex

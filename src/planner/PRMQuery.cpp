@@ -1,0 +1,194 @@
+// Answering the query, improving the path and playing it back.
+#include "planner/PRM.h"
+
+#include "components/MessageLog.h"
+#include "components/PRMComponents.h"
+#include "components/Queries.h"
+#include "components/QueryAdding.h"
+#include "components/Statistic.h"
+#include "environment/CEnvironment.h"
+#include "graph/CDijkstra.h"
+#include "graph/CGraph.h"
+#include "optimization/Optimization.h"
+#include "robots/LocalPlanner.h"
+#include "robots/Metric.h"
+#include "robots/Robot.h"
+#include "util/Stopwatch.h"
+
+namespace planex
+{
+
+namespace
+{
+
+template <typename Method, typename Family> Method* activeOf(Family* family)
+{
+    return static_cast<Method*>(family->getActiveMethod());
+}
+
+} // namespace
+
+void PRM::showPath(const std::vector<CVector>& path)
+{
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    CEnvironment* environment = components_->getEnvironment();
+    if (robot == nullptr)
+        return;
+    environment->suspend();
+    environment->startQuery(false);
+    robot->drawPath(path, environment->getPathGroup());
+    environment->resume();
+}
+
+void PRM::measurePath(const std::vector<CVector>& path, float& translation, float& rotation)
+{
+    translation = 0.0f;
+    rotation = 0.0f;
+    CDijkstra::pathLength(path, *activeOf<Metric>(components_->getMetric()), translation, rotation);
+}
+
+void PRM::recordClearance(const std::vector<CVector>& path, Statistic* statistic)
+{
+    if (statistic == nullptr || !statistic->anyClearanceStatisticEnabled())
+        return;
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    auto* localPlanner = activeOf<LocalPlanner>(components_->getLocalPlanner());
+    if (robot == nullptr || localPlanner == nullptr)
+        return;
+    activeOf<Optimization>(components_->getOptimization())
+        ->addClearanceStatistics(path, localPlanner->getStepSize(), robot->getBadClearance(),
+                                 statistic);
+}
+
+bool PRM::queryPRM(Statistic* statistic)
+{
+    auto* adding = activeOf<QueryAdding>(components_->getQueryAdding());
+    if (!adding->hasQueries())
+        return true;
+    path_.clear();
+    smoothedTranslationLength_ = 0.0f;
+    smoothedRotationLength_ = 0.0f;
+    MessageLog* log = components_->getLog();
+
+    if (adding->pathFromFile())
+    {
+        queryTime_ = 0;
+        if (!loadPath(adding->getFilename()))
+        {
+            log->addMessage("Error loading path: " + adding->getFilename());
+            return false;
+        }
+        if (adding->getDrawPath())
+            showPath(path_);
+        measurePath(path_, queryTranslationLength_, queryRotationLength_);
+        recordClearance(path_, statistic);
+        return true;
+    }
+
+    const int64_t start = counter();
+    if (!adding->addsQueriesInConstruction() && !addQueries())
+    {
+        log->addMessage("There are no valid queries present.");
+        return false;
+    }
+    CDijkstra* dijkstra = components_->getDijkstra();
+    dijkstra->reset();
+    const Queries* queries = components_->getQueries();
+    if (queries->getStartVertices().empty())
+    {
+        log->addMessage("There are no queries present.");
+        return false;
+    }
+    dijkstra->computeDijkstra(*components_->getGraph(), queries->getGoalVertices().front());
+    dijkstra->QueryDijkstra(queries->getStartVertices().front());
+    queryTime_ = elapsedMilliseconds(start);
+
+    const std::vector<CVector> queryPath = getPath();
+    measurePath(queryPath, queryTranslationLength_, queryRotationLength_);
+    recordClearance(queryPath, statistic);
+    if (queryPath.empty())
+        return false;
+    if (adding->getDrawPath())
+        showPath(queryPath);
+    return true;
+}
+
+bool PRM::connectStartToGoal()
+{
+    // No neighbor method of the catalogue asks for a direct start-goal connection.
+    return false;
+}
+
+void PRM::optimizePath(Statistic* statistic)
+{
+    running_ = true;
+    auto* adding = activeOf<QueryAdding>(components_->getQueryAdding());
+    CDijkstra* dijkstra = components_->getDijkstra();
+    const bool noQueryPath =
+        !adding->pathFromFile() && adding->hasQueries() && path_.empty() && !dijkstra->hasPath();
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    auto* localPlanner = activeOf<LocalPlanner>(components_->getLocalPlanner());
+    auto* optimizer = activeOf<Optimization>(components_->getOptimization());
+    if (!noQueryPath && robot != nullptr && localPlanner != nullptr && optimizer != nullptr)
+    {
+        CEnvironment* environment = components_->getEnvironment();
+        const std::vector<CVector> input = getPath();
+        if (robot->getInfo() != nullptr)
+            environment->setVisibility(robot->getInfo()->getRootGroup(), false);
+        const int64_t start = counter();
+        path_ = optimizer->optimize(*localPlanner, input, stopRequested_, statistic);
+        if (statistic != nullptr)
+            statistic->setIntEntry("optimization_time",
+                                   static_cast<int>(elapsedMilliseconds(start)));
+        if (!path_.empty())
+        {
+            recordClearance(path_, statistic);
+            measurePath(path_, smoothedTranslationLength_, smoothedRotationLength_);
+            if (visualise_ && adding->getDrawOptimizedPath())
+            {
+                environment->suspend();
+                environment->startOptimization();
+                optimizer->drawPath(path_);
+                environment->resume();
+            }
+        }
+        else
+        {
+            recordClearance(input, statistic);
+        }
+    }
+    stopRequested_ = false;
+    running_ = false;
+}
+
+void PRM::animate(float stepSize, float timeStep, std::string& text)
+{
+    CDijkstra* dijkstra = components_->getDijkstra();
+    if (path_.empty() && !dijkstra->hasPath())
+    {
+        components_->getLog()->addMessage("There's nothing to animate!");
+        return;
+    }
+    running_ = true;
+    stopRequested_ = false;
+    if (path_.empty())
+        path_ = getPath();
+    CEnvironment* environment = components_->getEnvironment();
+    environment->suspend();
+    environment->startAnimation();
+    environment->resume();
+
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    auto* localPlanner = activeOf<LocalPlanner>(components_->getLocalPlanner());
+    if (robot != nullptr && localPlanner != nullptr && robot->getInfo() != nullptr)
+    {
+        const bool camera =
+            activeOf<QueryAdding>(components_->getQueryAdding())->getUpdateCameraView() &&
+            robot->getInfo()->getNumTranslations() >= 2;
+        localPlanner->animate(path_, *robot, stopRequested_, stepSize, timeStep, text, camera);
+    }
+    running_ = false;
+    stopRequested_ = false;
+}
+
+} // namespace planex

@@ -1,0 +1,109 @@
+// The planner's measurements of its stages and of the scene.
+#include "planner/PRM.h"
+
+#include "components/PRMComponents.h"
+#include "components/Queries.h"
+#include "components/QueryAdding.h"
+#include "components/Statistic.h"
+#include "environment/CEnvironment.h"
+#include "graph/CConnectedComponents.h"
+#include "graph/CGraph.h"
+#include "robots/LocalPlanner.h"
+#include "robots/Robot.h"
+#include "sampling/Sampling.h"
+#include "util/Stopwatch.h"
+
+namespace planex
+{
+
+namespace
+{
+
+/// Samples drawn by `getEnvironmentStatistics`: many for the cheap collision test, few for
+/// the clearance test.
+constexpr int kCollisionTestSamples = 10000;
+constexpr int kClearanceTestSamples = 100;
+
+} // namespace
+
+void PRM::getStatistics(Statistic* statistic, PRM_EVENT event)
+{
+    if (statistic == nullptr)
+        return;
+    if (event == PRM_EVENT_OPTIMIZATION)
+    {
+        statistic->setFloatEntry("length_smoothed_path",
+                                 smoothedRotationLength_ + smoothedTranslationLength_);
+        statistic->setFloatEntry("length_smoothed_path_rotation", smoothedRotationLength_);
+        statistic->setFloatEntry("length_smoothed_path_translation", smoothedTranslationLength_);
+    }
+    if (event == PRM_EVENT_QUERY || event == PRM_EVENT_OPTIMIZATION)
+    {
+        statistic->setIntEntry("time_query", static_cast<int>(queryTime_));
+        statistic->setFloatEntry("length_query_path",
+                                 queryTranslationLength_ + queryRotationLength_);
+        statistic->setFloatEntry("length_query_path_rotation", queryRotationLength_);
+        statistic->setFloatEntry("length_query_path_translation", queryTranslationLength_);
+        const auto* adding =
+            static_cast<QueryAdding*>(components_->getQueryAdding()->getActiveMethod());
+        statistic->setBoolEntry("query_solved", adding->pathFromFile() ||
+                                                    components_->getQueries()->allConnected());
+    }
+    if (event == PRM_EVENT_CONSTRUCTION || event == PRM_EVENT_ROADMAP || event == PRM_EVENT_QUERY ||
+        event == PRM_EVENT_OPTIMIZATION)
+    {
+        const CGraph* graph = components_->getGraph();
+        const Robot* robot = components_->getRobot()->getActiveRobot();
+        statistic->setIntEntry("time_construction", static_cast<int>(constructionTime_));
+        statistic->setIntEntry("nr_nodes", graph->getNumVertices());
+        statistic->setIntEntry("nr_edges", graph->getNumEdges());
+        statistic->setIntEntry("nr_samples", components_->getSampling()->getTotalNrSamples());
+        statistic->setIntEntry("nr_connected_components",
+                               components_->getConnectedComponents()->getNumComponents());
+        statistic->setIntEntry("nr_local_planner_calls",
+                               components_->getLocalPlanner()->getTotalEdgeChecks());
+        statistic->setIntEntry("nr_collision_checks",
+                               robot != nullptr ? robot->getCollisionChecks() : 0);
+    }
+}
+
+void PRM::getEnvironmentStatistics(float& freePercentage, float& timePerTest,
+                                   std::string& samplerName, std::string& robotName,
+                                   bool collisionTest)
+{
+    auto* sampler = static_cast<Sampling*>(components_->getSampling()->getActiveMethod());
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    freePercentage = 0.0f;
+    timePerTest = 0.0f;
+    if (sampler == nullptr || robot == nullptr)
+        return;
+    CEnvironment* environment = components_->getEnvironment();
+    environment->suspend();
+    if (robot->getInfo() != nullptr)
+        environment->setVisibility(robot->getInfo()->getRootGroup(), false);
+
+    const int samples = collisionTest ? kCollisionTestSamples : kClearanceTestSamples;
+    const int obstacles = environment->getSceneGroup();
+    int counted = 0;
+    const int64_t start = counter();
+    for (int i = 0; i < samples; ++i)
+    {
+        const CVector sample = sampler->getSample(*robot);
+        if (sample.size() == 0)
+            ++counted;
+        else if (collisionTest ? robot->collides(sample, obstacles)
+                               : robot->clearance(sample) <= 0.0f)
+            ++counted;
+    }
+    freePercentage = static_cast<float>(samples - counted) * 100.0f / static_cast<float>(samples);
+    timePerTest = static_cast<float>(elapsedMilliseconds(start)) / static_cast<float>(samples);
+    samplerName = sampler->getName();
+    robotName = robot->getName();
+
+    // The display is restored here rather than left for the host's next drawing call.
+    if (robot->getInfo() != nullptr)
+        environment->setVisibility(robot->getInfo()->getRootGroup(), true);
+    environment->resume();
+}
+
+} // namespace planex

@@ -1,0 +1,11 @@
+#include "sampling/SamplingUniformRandomGrid.h"
+
+namespace planex
+{
+
+SamplingUniformRandomGrid::SamplingUniformRandomGrid(Metric* metrics)
+    : SamplingUniformGrid("Cell based", metrics, true)
+{
+}
+
+} // namespace planex
