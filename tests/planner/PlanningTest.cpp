@@ -1,0 +1,84 @@
+#include "components/PRMComponent.h"
+#include "components/Statistic.h"
+#include "environment/CEnvironment.h"
+#include "planner/PRM.h"
+#include "robots/Robot.h"
+#include "util/RandomGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace planex;
+
+namespace
+{
+
+std::string problemFile(const std::string& name)
+{
+    return std::string(PLANEX_SOURCE_DIR) + "/problems/" + name;
+}
+
+class PlanningTest : public testing::TestWithParam<const char*>
+{
+};
+
+// Runs a shipped problem through every stage with a fixed seed and checks the path against
+// the scene: it joins the query's start and goal, and every motion of it is free.
+TEST_P(PlanningTest, ShippedProblemIsSolvedWithAFreePath)
+{
+    seedRandom(20261212u);
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(problemFile(GetParam())));
+    prm.createEnvironment();
+    ASSERT_TRUE(prm.getMessages().empty()) << prm.getMessages().front();
+
+    Statistic statistic(true);
+    prm.createPRM(&statistic);
+    ASSERT_TRUE(prm.getMessages().empty()) << prm.getMessages().front();
+    ASSERT_TRUE(prm.queryPRM(&statistic));
+    prm.getStatistics(&statistic, PRM_EVENT_QUERY);
+    EXPECT_EQ(*statistic.find("query_solved"), "1");
+
+    auto* robot = static_cast<Robot*>(prm.getComponent("Robot")->getActiveMethod());
+    const int obstacles = robot->getEnvironment()->getSceneGroup();
+    const std::vector<CVector> queryPath = prm.getPath();
+    ASSERT_GE(queryPath.size(), 2u);
+    for (std::size_t i = 1; i < queryPath.size(); ++i)
+        EXPECT_FALSE(robot->collidesEdge(queryPath[i - 1], queryPath[i], obstacles)) << i;
+
+    prm.optimizePath(&statistic);
+    prm.getStatistics(&statistic, PRM_EVENT_OPTIMIZATION);
+    const std::vector<CVector> optimized = prm.getPath();
+    ASSERT_GE(optimized.size(), 2u);
+    EXPECT_TRUE(optimized.front().equals(queryPath.front()));
+    EXPECT_TRUE(optimized.back().equals(queryPath.back()));
+    for (std::size_t i = 1; i < optimized.size(); ++i)
+        EXPECT_FALSE(robot->collidesEdge(optimized[i - 1], optimized[i], obstacles)) << i;
+    EXPECT_LE(std::stof(*statistic.find("length_smoothed_path")),
+              std::stof(*statistic.find("length_query_path")) + 1e-3f);
+    EXPECT_FALSE(prm.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Problems, PlanningTest,
+                         testing::Values("corridor.xml", "maze_point.xml", "arm.xml", "rope.xml"));
+
+TEST(PlanningStagesTest, AnimationNeedsAPathAndMaximalNodesEndsConstruction)
+{
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(problemFile("corridor.xml")));
+    prm.createEnvironment();
+    ASSERT_TRUE(prm.getComponent("Termination")->selectMethod("Maximal nodes"));
+    Statistic statistic(true);
+    std::string text;
+    prm.animate(1.0f, 100.0f, text);
+    EXPECT_EQ(prm.getMessages(), std::vector<std::string>{"There's nothing to animate!"});
+    prm.clearMessages();
+    prm.createPRM(&statistic);
+    EXPECT_TRUE(prm.getMessages().empty());
+    prm.getStatistics(&statistic, PRM_EVENT_CONSTRUCTION);
+    // "Maximal nodes" stops when the count is one short of a multiple of its maximum (100).
+    EXPECT_EQ(*statistic.find("nr_nodes"), "99");
+}
+
+} // namespace
