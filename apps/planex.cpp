@@ -1,80 +1,186 @@
 // Command-line host of the planex library: runs a problem file through every stage and
-// reports what each produced.
+// reports what each produced, or writes the catalogue of every method and parameter.
 #include "components/PRMComponent.h"
 #include "components/Statistic.h"
+#include "components/Termination.h"
 #include "planner/PRM.h"
 #include "planner/PRMEvent.h"
+#include "util/CRegistry.h"
+#include "util/File.h"
+#include "util/RandomGenerator.h"
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
 
-struct Options
+constexpr const char* kUsage =
+    "usage:\n"
+    "  planex run PROBLEM.xml [--out DIR] [--seed N] [--save-graph] [--quiet]\n"
+    "                         [--optimizer NAME] [--no-optimize]\n"
+    "      Loads the problem, builds the scene and the roadmap, answers the query,\n"
+    "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
+    "      DIR/graph.xml with --save-graph). Exits 1 when the problem cannot be loaded,\n"
+    "      3 when no path was found.\n"
+    "  planex catalogue [FILE]\n"
+    "      Writes every method of every family with its parameters (to standard output\n"
+    "      without FILE).\n"
+    "  planex --help\n";
+
+/// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoPath = 3;
+
+/// How often the progress line is redrawn while the roadmap grows.
+constexpr std::chrono::milliseconds kProgressInterval{100};
+constexpr int kProgressBarWidth = 40;
+
+struct RunOptions
 {
     std::string problem;
-    std::optional<std::string> optimizer;
+    std::string outDirectory = ".";
+    std::optional<uint32_t> seed;
+    bool saveGraph = false;
+    bool quiet = false;
     bool optimize = true;
-    std::optional<std::string> pathFile;
+    std::optional<std::string> optimizer;
 };
 
-void printUsage()
+/// The planner a Ctrl-C stops; set while a construction stage runs.
+std::atomic<planex::PRM*> interruptTarget{nullptr};
+
+extern "C" void onInterrupt(int)
 {
-    std::printf("usage: planex run <problem.xml> [--optimizer NAME] [--no-optimize]"
-                " [--save-path FILE]\n");
+    // Only an atomic store and a flag write: both are safe in a signal handler.
+    if (planex::PRM* prm = interruptTarget.load())
+        prm->requestStop();
 }
 
-/// Strict parsing: every argument must be known and complete.
-std::optional<Options> parseArguments(int argc, char** argv)
+std::optional<uint32_t> parseSeed(std::string_view text)
 {
-    if (argc < 3 || std::string(argv[1]) != "run")
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
-    Options options;
+    return value;
+}
+
+std::optional<RunOptions> parseRun(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf(stderr, "planex run: missing problem file\n");
+        return std::nullopt;
+    }
+    RunOptions options;
     options.problem = argv[2];
     for (int i = 3; i < argc; ++i)
     {
         const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (argument == "--no-optimize")
             options.optimize = false;
-        else if (argument == "--optimizer" && i + 1 < argc)
+        else if (argument == "--save-graph")
+            options.saveGraph = true;
+        else if (argument == "--quiet")
+            options.quiet = true;
+        else if (argument == "--optimizer" && hasValue)
             options.optimizer = argv[++i];
-        else if (argument == "--save-path" && i + 1 < argc)
-            options.pathFile = argv[++i];
+        else if (argument == "--out" && hasValue)
+            options.outDirectory = argv[++i];
+        else if (argument == "--seed" && hasValue)
+        {
+            options.seed = parseSeed(argv[++i]);
+            if (!options.seed)
+            {
+                std::fprintf(stderr, "planex run: --seed needs a number from 0 to 4294967295\n");
+                return std::nullopt;
+            }
+        }
         else
         {
-            std::fprintf(stderr, "planex: unknown or incomplete argument '%s'\n", argument.c_str());
+            std::fprintf(stderr, "planex run: unknown or incomplete argument '%s'\n",
+                         argument.c_str());
             return std::nullopt;
         }
     }
     return options;
 }
 
-/// Prints and empties the planner's message log; true when there was a message.
-bool flushMessages(planex::PRM& prm)
+/// Prints and empties the planner's message log.
+void flushMessages(planex::PRM& prm)
 {
-    const bool any = !prm.getMessages().empty();
     for (const std::string& message : prm.getMessages())
         std::printf("  message: %s\n", message.c_str());
     prm.clearMessages();
-    return any;
 }
 
-std::string entry(const planex::Statistic& statistic, const char* name)
+/// Builds the roadmap on a worker thread while this thread shows the termination
+/// criterion's progress (on a terminal) and Ctrl-C requests a stop.
+void buildRoadmap(planex::PRM& prm, planex::Statistic& statistic, bool showProgress)
 {
-    const std::string* value = statistic.find(name);
-    return value != nullptr ? *value : std::string("-");
+    interruptTarget = &prm;
+    std::signal(SIGINT, onInterrupt);
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            prm.createPRM(&statistic);
+            done = true;
+        });
+    const auto* termination =
+        static_cast<const planex::Termination*>(prm.getComponent("Termination"));
+    while (!done)
+    {
+        if (showProgress)
+        {
+            const int progress = std::clamp(termination->getProgress(), 0, 100);
+            const int filled = progress * kProgressBarWidth / 100;
+            std::fprintf(stderr, "\r  [%s%s] %3d%%", std::string(filled, '#').c_str(),
+                         std::string(kProgressBarWidth - filled, ' ').c_str(), progress);
+        }
+        std::this_thread::sleep_for(kProgressInterval);
+    }
+    worker.join();
+    if (showProgress)
+        std::fprintf(stderr, "\r%*s\r", kProgressBarWidth + 10, "");
+    std::signal(SIGINT, SIG_DFL);
+    interruptTarget = nullptr;
 }
 
-int run(const Options& options)
+void printStatistics(const planex::Statistic& statistic)
 {
+    std::printf("Measurements:\n");
+    for (std::size_t i = 0; i < statistic.statisticNames.size(); ++i)
+        std::printf("  %-34s %s\n", statistic.statisticNames[i].c_str(),
+                    statistic.statisticValues[i].c_str());
+}
+
+int run(const RunOptions& options)
+{
+    if (options.seed)
+        planex::seedRandom(*options.seed);
     planex::PRM prm(false);
     if (!prm.loadXML(options.problem))
     {
+        std::fprintf(stderr, "planex: cannot load the problem file '%s'\n",
+                     options.problem.c_str());
         flushMessages(prm);
-        return 1;
+        return kExitFailure;
     }
     std::printf("Problem %s\n", options.problem.c_str());
     for (const char* family :
@@ -87,60 +193,106 @@ int run(const Options& options)
     if (options.optimizer && !prm.getComponent("Optimization")->selectMethod(*options.optimizer))
     {
         std::fprintf(stderr, "planex: no optimizer named '%s'\n", options.optimizer->c_str());
-        return 2;
+        return kExitUsage;
     }
 
     prm.createEnvironment();
     flushMessages(prm);
 
-    // Record every measurement, whatever the user's statistics settings say.
-    planex::Statistic statistic(true);
-    prm.createPRM(&statistic);
+    // Every measurement is recorded unless the user's settings file exists; then its
+    // switches decide.
+    const bool settingsExist = std::filesystem::exists(planex::CRegistry::settingsFilePath());
+    planex::Statistic statistic(!settingsExist);
+    const bool terminal = !options.quiet && isatty(STDERR_FILENO) == 1;
+    buildRoadmap(prm, statistic, terminal);
     prm.getStatistics(&statistic, planex::PRM_EVENT_CONSTRUCTION);
-    std::printf("Roadmap: %s vertices, %s edges, %s components, %s ms\n",
-                entry(statistic, "nr_nodes").c_str(), entry(statistic, "nr_edges").c_str(),
-                entry(statistic, "nr_connected_components").c_str(),
-                entry(statistic, "time_construction").c_str());
     flushMessages(prm);
 
     const bool solved = prm.queryPRM(&statistic);
     prm.getStatistics(&statistic, planex::PRM_EVENT_QUERY);
     flushMessages(prm);
-    if (!solved)
+    if (solved && options.optimize)
     {
-        std::printf("No path found.\n");
-        return 3;
-    }
-    std::printf("Path: %zu configurations, length %s (query %s ms)\n", prm.getPath().size(),
-                entry(statistic, "length_query_path").c_str(),
-                entry(statistic, "time_query").c_str());
-
-    if (options.optimize)
-    {
+        const std::size_t before = prm.getPath().size();
         prm.optimizePath(&statistic);
         prm.getStatistics(&statistic, planex::PRM_EVENT_OPTIMIZATION);
         flushMessages(prm);
-        std::printf("Optimized path: %zu configurations, length %s (%s ms)\n", prm.getPath().size(),
-                    entry(statistic, "length_smoothed_path").c_str(),
-                    entry(statistic, "optimization_time").c_str());
+        std::printf("Optimized path: %zu configurations (from %zu)\n", prm.getPath().size(),
+                    before);
     }
-    if (options.pathFile && !prm.savePath(*options.pathFile))
+    printStatistics(statistic);
+
+    std::error_code error;
+    std::filesystem::create_directories(options.outDirectory, error);
+    const std::string graphFile = options.outDirectory + "/graph.xml";
+    if (options.saveGraph && !prm.saveGraph(graphFile))
+        std::fprintf(stderr, "planex: cannot write %s\n", graphFile.c_str());
+    if (!solved)
     {
-        std::fprintf(stderr, "planex: cannot write %s\n", options.pathFile->c_str());
-        return 1;
+        std::printf("No path found.\n");
+        return kExitNoPath;
     }
-    return 0;
+    const std::string pathFile = options.outDirectory + "/path.xml";
+    if (!prm.savePath(pathFile))
+    {
+        std::fprintf(stderr, "planex: cannot write %s\n", pathFile.c_str());
+        return kExitFailure;
+    }
+    std::printf("Path of %zu configurations written to %s\n", prm.getPath().size(),
+                pathFile.c_str());
+    return kExitOk;
+}
+
+int catalogue(int argc, char** argv)
+{
+    if (argc > 3)
+    {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    planex::PRM prm(false);
+    const std::string text = "<?xml version=\"1.0\" ?>\n" + prm.toXMLString(true);
+    if (argc == 2)
+    {
+        std::fputs(text.c_str(), stdout);
+        return kExitOk;
+    }
+    if (!planex::File::write(argv[2], text))
+    {
+        std::fprintf(stderr, "planex: cannot write %s\n", argv[2]);
+        return kExitFailure;
+    }
+    return kExitOk;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::optional<Options> options = parseArguments(argc, argv);
-    if (!options)
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h" || command == "help")
     {
-        printUsage();
-        return 2;
+        std::fputs(kUsage, stdout);
+        return kExitOk;
     }
-    return run(*options);
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--help")
+        {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
+        }
+    if (command == "run")
+    {
+        const std::optional<RunOptions> options = parseRun(argc, argv);
+        if (!options)
+        {
+            std::fputs(kUsage, stderr);
+            return kExitUsage;
+        }
+        return run(*options);
+    }
+    if (command == "catalogue")
+        return catalogue(argc, argv);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
 }

@@ -126,6 +126,7 @@ struct CollisionWorld::Impl
     double deepestVertex(const Object& vertices, const Object& solid, Vec3& vertex,
                          Vec3& onSurface);
     double meshDepth(Object& a, Object& b, Vec3& pointA, Vec3& pointB);
+    double primitiveDepth(Object& a, Object& b, Vec3& pointA, Vec3& pointB);
 
     // ---- Traversals ----
     // Calls visit(a, b) for every pair whose boxes, grown by the given margin, overlap,
@@ -142,7 +143,6 @@ struct CollisionWorld::Impl
     fcl::CollisionRequestd contactRequest;
     fcl::CollisionRequestd penetrationRequest;
     fcl::DistanceRequestd distanceRequest;
-    fcl::DistanceRequestd signedDistanceRequest;
     fcl::DistanceResultd distanceResult;
     // Stands for a point or a segment in broadphase searches; never reaches the narrowphase.
     TightCollisionObject probeObject;
@@ -151,15 +151,13 @@ struct CollisionWorld::Impl
 CollisionWorld::Impl::Impl(SceneTree& sceneTree)
     : tree(sceneTree), collisionRequest(1, false), contactRequest(1, true),
       penetrationRequest(kPenetrationContacts, true), distanceRequest(true, false),
-      signedDistanceRequest(true, true), probeObject(std::make_shared<fcl::Sphered>(0.0))
+      probeObject(std::make_shared<fcl::Sphered>(0.0))
 {
     collisionRequest.gjk_solver_type = fcl::GST_LIBCCD;
     contactRequest.gjk_solver_type = fcl::GST_LIBCCD;
     penetrationRequest.gjk_solver_type = fcl::GST_LIBCCD;
     distanceRequest.gjk_solver_type = fcl::GST_LIBCCD;
     distanceRequest.distance_tolerance = kDistanceTolerance;
-    signedDistanceRequest.gjk_solver_type = fcl::GST_LIBCCD;
-    signedDistanceRequest.distance_tolerance = kDistanceTolerance;
     probeObject.setUserData(nullptr);
 }
 
@@ -531,14 +529,46 @@ double CollisionWorld::Impl::pairDepth(Object& a, Object& b, Vec3& pointA, Vec3&
     }
     if (kindA == WorldShapeKind::Mesh || kindB == WorldShapeKind::Mesh)
         return meshDepth(a, b, pointA, pointB);
-    distanceResult.clear();
-    const fcl::CollisionObjectd& objectA = fclObject(a);
-    fcl::distance(&objectA, &fclObject(b), signedDistanceRequest, distanceResult);
-    const bool swapped = distanceResult.o1 != objectA.collisionGeometry().get() &&
-                         objectA.collisionGeometry() != fclObject(b).collisionGeometry();
-    pointA = distanceResult.nearest_points[swapped ? 1 : 0];
-    pointB = distanceResult.nearest_points[swapped ? 0 : 1];
-    return std::max(0.0, -distanceResult.min_distance);
+    return primitiveDepth(a, b, pointA, pointB);
+}
+
+// The library's signed distance of overlapping primitives runs an expanding-polytope solver
+// that fails an internal assertion (and aborts the process) on some poses, a sphere against
+// a box among them: it is never asked. Two spheres are solved here; other pairs take the
+// deepest contact of the library's collision query, which is exact for box-box and
+// sphere-box and an estimate of the minimum-distance solver for the rest.
+double CollisionWorld::Impl::primitiveDepth(Object& a, Object& b, Vec3& pointA, Vec3& pointB)
+{
+    if (a.world.kind == WorldShapeKind::Sphere && b.world.kind == WorldShapeKind::Sphere)
+    {
+        const Vec3 centreA = a.world.translation, centreB = b.world.translation;
+        const double radiusA = a.world.dims.x(), radiusB = b.world.dims.x();
+        const Vec3 between = centreB - centreA;
+        const double gap = between.norm();
+        const Vec3 towardB = gap > 0.0 ? Vec3(between / gap) : Vec3(Vec3::UnitX());
+        pointA = centreA + towardB * radiusA;
+        pointB = centreB - towardB * radiusB;
+        return std::max(0.0, radiusA + radiusB - gap);
+    }
+    collisionResult.clear();
+    fcl::collide(&fclObject(a), &fclObject(b), penetrationRequest, collisionResult);
+    double depth = -1.0;
+    for (std::size_t i = 0; i < collisionResult.numContacts(); ++i)
+    {
+        const fcl::Contactd& contact = collisionResult.getContact(i);
+        if (contact.penetration_depth <= depth)
+            continue;
+        depth = std::max(0.0, contact.penetration_depth);
+        // The normal points from the contact's first object to its second.
+        const bool aFirst = contact.o1 == fclObject(a).collisionGeometry().get();
+        const Vec3 normalAToB = aFirst ? contact.normal : Vec3(-contact.normal);
+        pointA = contact.pos + normalAToB * (0.5 * depth);
+        pointB = contact.pos - normalAToB * (0.5 * depth);
+    }
+    if (depth >= 0.0)
+        return depth;
+    pointA = pointB = overlapPoint(a, b);
+    return 0.0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 #include "components/MessageLog.h"
 #include "components/Statistic.h"
 #include "environment/CEnvironment.h"
+#include "optimization/OptimizationArticulated.h"
+#include "optimization/OptimizationClearance.h"
+#include "optimization/OptimizationClearance2.h"
 #include "optimization/OptimizationNoOptimization.h"
 #include "optimization/OptimizationRemoveMotions.h"
 #include "optimization/OptimizationRemoveNodes.h"
@@ -71,6 +74,9 @@ Optimization::Optimization(MessageLog* log, Metric* metrics, Sampling* samplings
     addMethod(std::make_unique<OptimizationSmooting>(metrics), log, true);
     addMethod(std::make_unique<OptimizationRemoveNodes>(metrics), log);
     addMethod(std::make_unique<OptimizationRemoveRedundantConfigs>(metrics), log);
+    addMethod(std::make_unique<OptimizationClearance>(metrics, samplings, constructions), log);
+    addMethod(std::make_unique<OptimizationClearance2>(metrics, samplings, constructions), log);
+    addMethod(std::make_unique<OptimizationArticulated>(metrics, environment), log);
 }
 
 Optimization::Optimization(std::string methodName, Metric* metrics)

@@ -14,6 +14,10 @@ namespace
 
 constexpr const char* kGroupLabel = "Robot - Point";
 constexpr const char* kEntryName = "point";
+constexpr const char* kProbeLabel = "Robot - Point probe";
+/// Small enough that distances measured from the probe's surface equal those from the
+/// point to well within the planner's tolerances, large enough to be a valid sphere.
+constexpr float kProbeRadius = 1e-4f;
 /// Radius of the sphere that shows the point.
 constexpr float kMarkerRadius = 0.1f;
 constexpr float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -54,6 +58,13 @@ PointRobot::PointRobot(LocalPlanner* localPlanners, CEnvironment* environment)
     environment->createSphere(group_, 0.0f, 0.0f, 0.0f, kMarkerRadius);
     environment->setGroupColor(group_, kBlue[0], kBlue[1], kBlue[2], kBlue[3]);
     environment->setVisibility(group_, false);
+
+    probeGroup_ = environment->createGroup(kProbeLabel, environment->getRobotsGroup(), 1);
+    if (probeGroup_ < 0)
+        probeGroup_ = environment->getID(kProbeLabel);
+    else
+        environment->createSphere(probeGroup_, 0.0f, 0.0f, 0.0f, kProbeRadius);
+    environment->setVisibility(probeGroup_, false);
 }
 
 bool PointRobot::collides(const CVector& configuration, int obstacles)
@@ -91,5 +102,15 @@ void PointRobot::drawEdge(const CVector& a, const CVector& b, int group)
 }
 
 void PointRobot::placeAt(const CVector& /*configuration*/, const RobotInfo& /*info*/) {}
+
+int PointRobot::placeForDistanceQuery(const CVector& configuration)
+{
+    if (info_ != nullptr)
+    {
+        const auto p = info_->point(configuration);
+        getEnvironment()->setPosition(probeGroup_, p[0], p[1], p[2]);
+    }
+    return probeGroup_;
+}
 
 } // namespace planex

@@ -7,7 +7,8 @@ namespace planex
 
 /// "Point": a point in the plane or in space. Configurations and edges are tested exactly
 /// with the collision layer's point and segment queries; the robot's own group (a small
-/// sphere at the origin) is never moved.
+/// sphere at the origin that takes part in no test) is never moved. Distance and
+/// penetration queries measure from a tiny hidden probe sphere moved to the point.
 class PointRobot : public Robot
 {
 public:
@@ -24,6 +25,14 @@ public:
     void drawEdge(const CVector& a, const CVector& b, int group) override;
     /// Nothing to move.
     void placeAt(const CVector& configuration, const RobotInfo& info) override;
+    /// Moves the probe to the point of `configuration` and returns the probe's group.
+    int placeForDistanceQuery(const CVector& configuration) override;
+
+    /// The hidden collision-capable group holding the probe sphere.
+    int getProbeGroup() const { return probeGroup_; }
+
+private:
+    int probeGroup_ = -1;
 };
 
 } // namespace planex

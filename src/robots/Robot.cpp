@@ -280,11 +280,17 @@ void Robot::reset(PRM_EVENT /*event*/) {}
 
 float Robot::clearance(const CVector& configuration)
 {
-    if (info_ != nullptr)
-        placeAt(configuration, *info_);
+    const int group = placeForDistanceQuery(configuration);
     float pointA[3];
     float pointB[3];
-    return environment_->closestPair(group_, environment_->getSceneGroup(), pointA, pointB);
+    return environment_->closestPair(group, environment_->getSceneGroup(), pointA, pointB);
+}
+
+int Robot::placeForDistanceQuery(const CVector& configuration)
+{
+    if (info_ != nullptr)
+        placeAt(configuration, *info_);
+    return group_;
 }
 
 void Robot::placeAnimationCopy()

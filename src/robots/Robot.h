@@ -98,6 +98,11 @@ public:
     /// Distance between the robot placed at `configuration` and the scene.
     float clearance(const CVector& configuration);
 
+    /// Places the robot at `configuration` and returns the group that stands for it in
+    /// distance and penetration queries: the robot's own group, unless that group does not
+    /// follow the configuration (the point robot answers with a probe at its point).
+    virtual int placeForDistanceQuery(const CVector& configuration);
+
     /// Renews the copy of the robot that lives in the environment's "Animation" group.
     void placeAnimationCopy();
     /// Empties the "Animation" group.

@@ -41,8 +41,11 @@ protected:
         ASSERT_FALSE(output.empty());
         EXPECT_TRUE(output.front().equals(input.front()));
         EXPECT_TRUE(output.back().equals(input.back()));
-        EXPECT_LE(method(GetParam()).pathLength(output),
-                  method(GetParam()).pathLength(input) + kLengthSlack);
+        if (!raisesClearance(GetParam()))
+        {
+            EXPECT_LE(method(GetParam()).pathLength(output),
+                      method(GetParam()).pathLength(input) + kLengthSlack);
+        }
         EXPECT_TRUE(pathFree(output));
     }
 };
@@ -101,8 +104,9 @@ TEST_P(OptimizerConformance, StopRequestedBeforeTheCallKeepsThePath)
     addDisc();
     const std::vector<CVector> input = zigZag();
     const std::vector<CVector> output = optimize(GetParam(), input, true);
-    // Only "Remove redundant configs" still densifies; nothing is removed or moved.
-    if (GetParam() != "Remove redundant configs")
+    // Only "Remove redundant configs" and the clearance optimizers still densify; nothing is
+    // removed or moved.
+    if (GetParam() != "Remove redundant configs" && !raisesClearance(GetParam()))
     {
         ASSERT_EQ(output.size(), input.size());
         for (std::size_t i = 0; i < input.size(); ++i)
@@ -140,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(EveryOptimizer, OptimizerConformance,
                              for (const char c : info.param)
                                  if (std::isalnum(static_cast<unsigned char>(c)))
                                      name += c;
+                                 else if (c == '*')
+                                     name += "Star";
                              return name;
                          });
 

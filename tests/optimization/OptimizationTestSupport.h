@@ -94,12 +94,18 @@ protected:
     std::unique_ptr<Optimization> optimizations_;
 };
 
+/// True for the optimizers that move the path away from obstacles, which may lengthen it.
+inline bool raisesClearance(const std::string& name)
+{
+    return name == "Retract to MA" || name == "Clearance" || name == "Clearance*";
+}
+
 /// The optimizers that are built, in catalogue order.
 inline const std::vector<std::string>& optimizerNames()
 {
-    static const std::vector<std::string> names{"No optimization", "Smooth single dofs",
-                                                "Smooth all dofs", "Remove useless nodes",
-                                                "Remove redundant configs"};
+    static const std::vector<std::string> names{
+        "No optimization",          "Smooth single dofs", "Smooth all dofs", "Remove useless nodes",
+        "Remove redundant configs", "Retract to MA",      "Clearance",       "Clearance*"};
     return names;
 }
 

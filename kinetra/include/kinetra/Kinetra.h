@@ -293,8 +293,9 @@ KIN_API int KIN_GetClosestPairs(int groupA, int groupB, int* count);
 /* The deepest overlapping pair: *count = 1 and one record with the depth (> 0, or 0 for a
  * touch) in field 10, the point of A that lies deepest inside B as point on A and the point
  * of B that lies deepest inside A as point on B, so that moving A by (point on B - point on
- * A) separates the pair. Exact for spheres, boxes, cylinders and ellipsoids and for a sphere
- * against a mesh; other pairs with a mesh use per-triangle contacts or, for two meshes,
+ * A) separates the pair. Exact for two spheres, a sphere and a box, two boxes and a sphere
+ * against a mesh; other pairs of primitives use the collision library's contact estimate
+ * (cylinders, ellipsoids); other pairs with a mesh use per-triangle contacts or, for two meshes,
  * the deepest vertex of one inside the other (a body inside a closed mesh without touching
  * it: its distance to the surface), which are estimates. No overlapping pair:
  * KIN_GROUPS_DO_NOT_OVERLAP and *count = 0. */

@@ -1,0 +1,111 @@
+#include "optimization/OptimizationClearance.h"
+
+#include "components/MessageLog.h"
+#include "robots/LocalPlanner.h"
+#include "robots/Robot.h"
+#include "robots/RobotInfo.h"
+#include "sampling/Sampling.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace planex
+{
+
+namespace
+{
+
+/// Excursions shorter than this many local-planner steps are cut out of the result.
+constexpr float kBranchSteps = 1.5f;
+
+} // namespace
+
+OptimizationClearance::OptimizationClearance(Metric* metrics, Sampling* samplings,
+                                             Construction* constructions)
+    : Optimization("Retract to MA", metrics), samplings_(samplings), constructions_(constructions)
+{
+    parameters_.addBool("Remove useless nodes", "true", "", "", &removeNodesFirst_);
+    parameters_.addBool("Remove useless branches", "true", "", "", &removeBranches_);
+    parameters_.addScalar("Precision", "0.1", "0.01", "1000", &precision_);
+}
+
+float OptimizationClearance::translationalDistance(const CVector& a, const CVector& b)
+{
+    const std::size_t count =
+        a.size() >= 3 && b.size() >= 3 ? 3 : std::min<std::size_t>(2, std::min(a.size(), b.size()));
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum);
+}
+
+CVector OptimizationClearance::retract(const CVector& q)
+{
+    if (samplings_ == nullptr)
+        return {};
+    return samplings_->retractToMedialAxis(robot(), q, precision_, true);
+}
+
+std::vector<CVector> OptimizationClearance::optimize(LocalPlanner& localPlanner,
+                                                     const std::vector<CVector>& path,
+                                                     const std::atomic<bool>& stop,
+                                                     Statistic* /*statistic*/)
+{
+    if (!requireStraightLine(localPlanner, kDoesNotWorkInCombinationMessage))
+        return path;
+    const RobotInfo* info = robot().getInfo();
+    if (info != nullptr && info->getRobotType() == RobotType::Manipulator)
+    {
+        if (MessageLog* log = getLog())
+            log->addMessage(kManipulatorMessage);
+        return path;
+    }
+    if (path.empty())
+        return path;
+
+    const float step = localPlanner.getStepSize();
+    std::vector<CVector> input = path;
+    if (removeNodesFirst_)
+        removeUselessNodes(input, 0.0f, stop);
+    std::vector<CVector> dense = densify(input, step);
+    removeUselessBranches(dense, metric(), step, stop);
+
+    std::vector<CVector> result{input.front()};
+    for (std::size_t i = 1; i + 1 < dense.size(); ++i)
+    {
+        if (stop)
+        {
+            result.push_back(dense[i]);
+            continue;
+        }
+        CVector retracted = retract(dense[i]);
+        if (retracted.empty())
+        {
+            result.push_back(dense[i]);
+        }
+        else if (translationalDistance(result.back(), retracted) <= step)
+        {
+            result.push_back(std::move(retracted));
+        }
+        else
+        {
+            // The retraction jumped: retract the motion that fills the gap as well, so that
+            // the result stays a chain of short steps.
+            const std::vector<CVector> gap = densify({result.back(), retracted}, step);
+            for (std::size_t k = 1; k < gap.size(); ++k)
+            {
+                CVector filled = retract(gap[k]);
+                if (!filled.empty())
+                    result.push_back(std::move(filled));
+            }
+        }
+    }
+    if (input.size() > 1)
+        result.push_back(input.back());
+
+    if (removeBranches_)
+        removeUselessBranches(result, metric(), kBranchSteps * step, stop);
+    return result;
+}
+
+} // namespace planex

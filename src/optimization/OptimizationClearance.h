@@ -1,0 +1,77 @@
+#pragma once
+
+#include "optimization/Optimization.h"
+#include "robots/Metric.h"
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+namespace planex
+{
+
+class Construction;
+class Sampling;
+
+/// "Retract to MA": densifies the path and pulls every inner configuration onto the medial
+/// axis of the free workspace, filling the gaps that the retraction opens, then cuts out the
+/// excursions that come back to where they started.
+class OptimizationClearance : public Optimization
+{
+public:
+    OptimizationClearance(Metric* metrics, Sampling* samplings, Construction* constructions);
+
+    std::vector<CVector> optimize(LocalPlanner& localPlanner, const std::vector<CVector>& path,
+                                  const std::atomic<bool>& stop, Statistic* statistic) override;
+
+    /// Drops every inner node whose neighbours lie within `distance` of each other (by the
+    /// metric), stepping back after each removal so that a whole excursion collapses.
+    /// `configuration` gives a node's configuration.
+    template <typename Node, typename ConfigurationOf>
+    static void removeUselessBranches(std::vector<Node>& nodes, Metric& metric, float distance,
+                                      const std::atomic<bool>& stop, ConfigurationOf configuration)
+    {
+        const float squared = distance * distance;
+        std::size_t i = 1;
+        // Each step either removes a node or advances past one, and a removal steps back by at
+        // most one: the loop ends after at most 3 |nodes| steps.
+        while (i + 1 < nodes.size())
+        {
+            if (stop)
+                return;
+            if (metric.distance(configuration(nodes[i - 1]), configuration(nodes[i + 1]), false) <=
+                squared)
+            {
+                nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+                if (i > 1)
+                    --i;
+            }
+            else
+            {
+                ++i;
+            }
+        }
+    }
+
+    static void removeUselessBranches(std::vector<CVector>& path, Metric& metric, float distance,
+                                      const std::atomic<bool>& stop)
+    {
+        removeUselessBranches(path, metric, distance, stop,
+                              [](const CVector& node) -> const CVector& { return node; });
+    }
+
+    /// Translational distance: the first three values when both have three, else two.
+    static float translationalDistance(const CVector& a, const CVector& b);
+
+private:
+    /// The medial-axis retraction of `q`, or empty when it fails or no sampler is linked.
+    CVector retract(const CVector& q);
+
+    Sampling* samplings_;
+    Construction* constructions_;
+    bool removeNodesFirst_ = true;
+    bool removeBranches_ = true;
+    float precision_ = 0.1f;
+};
+
+} // namespace planex

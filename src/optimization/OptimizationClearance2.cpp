@@ -1,0 +1,91 @@
+#include "optimization/OptimizationClearance2.h"
+
+#include "optimization/OptimizationClearance.h"
+#include "optimization/OptimizationSmooting.h"
+#include "robots/LocalPlanner.h"
+#include "robots/Robot.h"
+#include "sampling/Sampling.h"
+
+namespace planex
+{
+
+namespace
+{
+
+/// Precision of the medial-axis retraction of a configuration that is too close.
+constexpr float kRetractionPrecision = 0.1f;
+/// Excursions shorter than this many local-planner steps are cut out of the result.
+constexpr float kBranchSteps = 1.5f;
+
+} // namespace
+
+OptimizationClearance2::OptimizationClearance2(Metric* metrics, Sampling* samplings,
+                                               Construction* constructions)
+    : Optimization("Clearance", metrics), samplings_(samplings), constructions_(constructions),
+      smoother_(std::make_unique<OptimizationSmooting>(metrics))
+{
+    parameters_.addBool("Remove useless nodes", "true", "", "", &removeNodesFirst_);
+    parameters_.addScalar("Minimal clearance", "1", "0", "10000", &minimalClearance_);
+    parameters_.addScalar("Shortcut time", "500", "0", "10000", &shortcutTime_);
+}
+
+OptimizationClearance2::~OptimizationClearance2() = default;
+
+std::vector<CVector> OptimizationClearance2::optimize(LocalPlanner& localPlanner,
+                                                      const std::vector<CVector>& path,
+                                                      const std::atomic<bool>& stop,
+                                                      Statistic* /*statistic*/)
+{
+    if (!requireStraightLine(localPlanner, kDoesNotWorkWellMessage))
+        return path;
+    if (path.empty())
+        return path;
+
+    const float step = localPlanner.getStepSize();
+    Robot& mover = robot();
+    const int scene = obstacles();
+    std::vector<CVector> input = path;
+    if (removeNodesFirst_)
+        removeUselessNodes(input, 0.0f, stop);
+
+    std::vector<CVector> work;
+    std::vector<bool> tooClose;
+    {
+        // Under the override a configuration collides exactly when it is closer than the
+        // minimal clearance; the old setting is back when the block ends, stop or not.
+        const ClearanceOverride clearance(mover, minimalClearance_);
+        work = densify(input, step);
+        tooClose.assign(work.size(), false);
+        for (std::size_t i = 0; i < work.size(); ++i)
+        {
+            if (stop)
+                return work;
+            tooClose[i] = mover.collides(work[i], scene);
+        }
+    }
+
+    for (std::size_t i = 1; i + 1 < work.size() && !stop; ++i)
+    {
+        if (!tooClose[i] || samplings_ == nullptr)
+            continue;
+        CVector retracted =
+            samplings_->retractToMedialAxis(mover, work[i], kRetractionPrecision, true);
+        if (!retracted.empty())
+            work[i] = std::move(retracted);
+    }
+
+    // The retraction may have moved the configurations next to the ends: the ends themselves
+    // go in once more so that the path still starts and ends exactly there.
+    work.insert(work.begin(), input.front());
+    work.push_back(input.back());
+    OptimizationClearance::removeUselessBranches(work, metric(), kBranchSteps * step, stop);
+
+    if (shortcutTime_ > 0.0f)
+        return smoother_->smooth(localPlanner, work, stop, shortcutTime_, removeNodesFirst_,
+                                 minimalClearance_);
+    if (removeNodesFirst_)
+        removeUselessNodes(work, minimalClearance_, stop);
+    return work;
+}
+
+} // namespace planex
