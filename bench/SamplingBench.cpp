@@ -13,6 +13,8 @@
 #include "util/CVector.h"
 #include "util/RandomGenerator.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -21,56 +23,8 @@
 #include <new>
 #include <string>
 
-// Heap allocations of the whole process, counted by replacing the global allocation
-// functions. Under AddressSanitizer the sanitizer owns these functions: nothing is counted
-// and the counter shows -1.
-#if defined(__SANITIZE_ADDRESS__)
-namespace
-{
-constexpr bool kCountingAllocations = false;
-std::atomic<long long> allocationCount{0};
-} // namespace
-#else
-namespace
-{
-constexpr bool kCountingAllocations = true;
-std::atomic<long long> allocationCount{0};
-
-void* countedAllocate(std::size_t size)
-{
-    ++allocationCount;
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-#endif
+using planex::bench::allocationCount;
+using planex::bench::kCountingAllocations;
 
 namespace
 {
