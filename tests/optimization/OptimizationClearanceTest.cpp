@@ -75,8 +75,7 @@ TEST_F(ClearanceOptimizerTest, ClearanceWithoutMinimalClearanceOnlyDensifies)
     EXPECT_TRUE(log_->getMessages().empty());
 }
 
-// Disabled: the retraction leaves the disc nodes where they are in this scene; to be looked into.
-TEST_F(ClearanceOptimizerTest, DISABLED_ClearanceWithoutShortcutTimeRetractsTooCloseNodes)
+TEST_F(ClearanceOptimizerTest, ClearanceWithoutShortcutTimeRetractsTooCloseNodes)
 {
     // A floor below the path: the medial axis runs between it and the box, at y = -2.75.
     addObstacle(-6.0f, -6.0f, -1.0f, 6.0f, -4.5f, 1.0f);

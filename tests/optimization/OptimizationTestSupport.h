@@ -20,6 +20,9 @@ namespace planex::testing
 inline constexpr float kDiscRadius = 0.25f;
 /// The obstacle is the box [-kBoxHalf, kBoxHalf] in x, y and z.
 inline constexpr float kBoxHalf = 1.0f;
+/// Side of the workspace the disc's translations are bounded by, as the planner bounds them
+/// when the scene is built; wide enough for every path and obstacle of these tests.
+inline constexpr float kWorkspaceSize = 20.0f;
 
 class OptimizationTest : public RobotsTest
 {
@@ -44,12 +47,17 @@ protected:
                "\" weight=\"" + weight + "\"/>";
     }
 
-    /// A disc robot "disc" moved by the given DOFs (by default x and y).
+    /// A disc robot "disc" moved by the given DOFs (by default x and y), its translations
+    /// bounded by the workspace. Unset bounds would keep the lower one at the unset marker (a
+    /// tiny positive value), so every configuration with a negative coordinate would lie out
+    /// of range.
     Robot& addDisc(const std::string& dofs = translation("x") + translation("y"))
     {
         const int group = environment_->createGroup("disc", environment_->getRobotsGroup(), 1);
         environment_->createSphere(group, 0.0f, 0.0f, 0.0f, kDiscRadius);
-        return addRobot(dofsText(dofs, "translating2d"), "disc");
+        Robot& disc = addRobot(dofsText(dofs, "translating2d"), "disc");
+        robots_->setWorkspaceBounds(CVector{kWorkspaceSize, kWorkspaceSize, kWorkspaceSize});
+        return disc;
     }
 
     Optimization& method(const std::string& name)
