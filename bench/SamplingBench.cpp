@@ -39,8 +39,6 @@ constexpr int kMeasureCallLimit = 20000;
 /// 40-unit workspace about a quarter of its own size.
 constexpr float kNearPoint = 0.25f;
 constexpr float kNearBody = 0.5f;
-/// A tiny sphere that stands for the point robot in distance queries.
-constexpr float kProbeRadius = 1e-4f;
 
 /// The robot and sampling families of a planner over one scene, with one robot active.
 struct Planner
@@ -51,7 +49,6 @@ struct Planner
     std::unique_ptr<LocalPlanner> planners;
     std::unique_ptr<Robot> robots;
     std::unique_ptr<Sampling> samplings;
-    int probe = -1;
 
     Planner(const std::string& scene, const std::string& robotFile, const CVector& workspace)
     {
@@ -69,8 +66,6 @@ struct Planner
         if (!robotFile.empty() && !robots->addRobotFile(robotFile))
             std::abort();
         robots->setWorkspaceBounds(workspace);
-        probe = environment->createGroup("bench probe", environment->getRobotsGroup(), 1);
-        environment->createSphere(probe, 0.0f, 0.0f, 0.0f, kProbeRadius);
     }
 
     ~Planner()
@@ -83,17 +78,6 @@ struct Planner
     }
 
     Robot& robot() { return *robots->getActiveRobot(); }
-
-    /// Distance from the robot at q to the scene; the point robot is measured with the probe.
-    float clearance(const CVector& q, bool point)
-    {
-        if (!point)
-            return robot().clearance(q);
-        environment->setPosition(probe, q[0], q[1], q[2]);
-        float a[3];
-        float b[3];
-        return environment->closestPair(probe, environment->getSceneGroup(), a, b);
-    }
 };
 
 // The collision layer holds one scene tree per process, so only one planner may exist at a
@@ -147,7 +131,7 @@ void benchmarkSampler(benchmark::State& state, std::unique_ptr<Planner> (*scene)
         if (q.empty() || robot.collides(q, planner.environment->getSceneGroup()))
             continue;
         ++measured;
-        nearCount += planner.clearance(q, point) < near ? 1 : 0;
+        nearCount += planner.robot().clearance(q) < near ? 1 : 0;
     }
     state.counters["near_share"] = measured > 0 ? static_cast<double>(nearCount) / measured : -1.0;
     planner.log->clear();

@@ -2,7 +2,6 @@
 
 #include "components/MessageLog.h"
 #include "environment/CEnvironment.h"
-#include "robots/PointRobot.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "sampling/BridgeSampling.h"
@@ -28,12 +27,6 @@ namespace planex
 
 namespace
 {
-
-/// The point robot's own marker takes part in no distance query and is never moved, so a
-/// point is measured with this tiny sphere, placed at the point before each query.
-constexpr const char* kPointProbeLabel = "Sampling probe";
-/// Small enough not to matter next to any retraction precision.
-constexpr float kPointProbeRadius = 1e-4f;
 
 /// A robot closer than this to an obstacle already lies on the obstacle's surface, where the
 /// retraction has no direction to move in.
@@ -115,39 +108,11 @@ float distance(const Point& a, const Point& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-int pointProbe(CEnvironment& environment)
-{
-    int probe = environment.getID(kPointProbeLabel);
-    if (probe < 0)
-    {
-        probe = environment.createGroup(kPointProbeLabel, environment.getRobotsGroup(), 1);
-        environment.createSphere(probe, 0.0f, 0.0f, 0.0f, kPointProbeRadius);
-        environment.setVisibility(probe, false);
-    }
-    return probe;
-}
-
-/// Places the robot at `q` and returns the group that stands for it in distance and
-/// penetration queries.
-int placeForQuery(Robot& robot, const CVector& q)
-{
-    CEnvironment& environment = *robot.getEnvironment();
-    if (dynamic_cast<const PointRobot*>(&robot) != nullptr)
-    {
-        const int probe = pointProbe(environment);
-        const auto p = robot.getInfo()->point(q);
-        environment.setPosition(probe, p[0], p[1], p[2]);
-        return probe;
-    }
-    robot.placeAt(q, *robot.getInfo());
-    return robot.getGroup();
-}
-
 /// Distance from the robot at `q` to the scene with the closest points; negative when there
 /// is no pair to measure (an empty scene, a robot without geometry).
 float closestObstacle(Robot& robot, const CVector& q, Point& robotPoint, Point& obstaclePoint)
 {
-    const int group = placeForQuery(robot, q);
+    const int group = robot.placeForDistanceQuery(q);
     CEnvironment& environment = *robot.getEnvironment();
     const float d = environment.closestPair(group, environment.getSceneGroup(), robotPoint.data(),
                                             obstaclePoint.data());
@@ -158,7 +123,7 @@ float closestObstacle(Robot& robot, const CVector& q, Point& robotPoint, Point& 
 
 float penetrationAt(Robot& robot, const CVector& q, Point& robotPoint, Point& obstaclePoint)
 {
-    const int group = placeForQuery(robot, q);
+    const int group = robot.placeForDistanceQuery(q);
     CEnvironment& environment = *robot.getEnvironment();
     return environment.penetration(group, environment.getSceneGroup(), robotPoint.data(),
                                    obstaclePoint.data());
