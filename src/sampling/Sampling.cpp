@@ -322,8 +322,11 @@ bool Sampling::withinRanges(const RobotInfo& info, const CVector& configuration)
         const auto count = static_cast<std::size_t>(dof.valueCount());
         if (i + count > size)
             return false;
+        // An unset bound is a marker value, not a limit (FLT_MIN as a minimum would reject
+        // every negative value).
         if (dof.getType() != DofType::Quaternion && count == 1 &&
-            (configuration[i] < dof.getMin() || configuration[i] > dof.getMax()))
+            ((dof.hasMin() && configuration[i] < dof.getMin()) ||
+             (dof.hasMax() && configuration[i] > dof.getMax())))
             return false;
         i += count;
     }

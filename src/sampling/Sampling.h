@@ -101,6 +101,10 @@ public:
     Neighbor* getNeighbors() const { return neighbors_; }
     Construction* getConstructions() const { return constructions_; }
 
+    /// True when every translation, rotation and scaling value lies within its DOF's range
+    /// (an unset bound limits nothing).
+    static bool withinRanges(const RobotInfo& info, const CVector& configuration);
+
 protected:
     /// A sampler of the family.
     Sampling(std::string methodName, Metric* metrics);
@@ -114,9 +118,6 @@ protected:
 
     /// The robot's collision test against the scene.
     static bool collides(Robot& robot, const CVector& configuration);
-
-    /// True when every translation, rotation and scaling value lies within its DOF's range.
-    static bool withinRanges(const RobotInfo& info, const CVector& configuration);
 
 private:
     Metric* metrics_;

@@ -148,4 +148,19 @@ TEST_F(ClearanceOptimizerTest, RetractToMedialAxisKeepsEndsAndMovesAwayFromTheBo
         EXPECT_FALSE(activeRobot().collides(q, environment_->getSceneGroup()));
 }
 
+TEST_F(ClearanceOptimizerTest, RetractToMedialAxisRefusesManipulators)
+{
+    const int group = environment_->createGroup("arm", environment_->getRobotsGroup(), 1);
+    environment_->createSphere(group, 0.0f, 0.0f, 0.0f, kDiscRadius);
+    addRobot(dofsText("<DOF name=\"arm\" type=\"rotation\" axis=\"z\" min=\"-3\" max=\"3\"/>",
+                      "manipulator"),
+             "arm");
+    const std::vector<CVector> input{CVector{-1.0f}, CVector{0.5f}, CVector{1.0f}};
+    const std::vector<CVector> output = optimize("Retract to MA", input);
+    ASSERT_EQ(output.size(), input.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+        EXPECT_TRUE(output[i].equals(input[i])) << i;
+    EXPECT_EQ(log_->getMessages(), std::vector<std::string>{Optimization::kManipulatorMessage});
+}
+
 } // namespace

@@ -49,8 +49,7 @@ protected:
 
     /// A disc robot "disc" moved by the given DOFs (by default x and y), its translations
     /// bounded by the workspace. Unset bounds would keep the lower one at the unset marker (a
-    /// tiny positive value), so every configuration with a negative coordinate would lie out
-    /// of range.
+    /// tiny positive value), so the samplers would draw and clamp no negative coordinate.
     Robot& addDisc(const std::string& dofs = translation("x") + translation("y"))
     {
         const int group = environment_->createGroup("disc", environment_->getRobotsGroup(), 1);

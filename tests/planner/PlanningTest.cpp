@@ -58,6 +58,17 @@ TEST_P(PlanningTest, ShippedProblemIsSolvedWithAFreePath)
     EXPECT_LE(std::stof(*statistic.find("length_smoothed_path")),
               std::stof(*statistic.find("length_query_path")) + 1e-3f);
     EXPECT_FALSE(prm.isRunning());
+
+    // A second pass starts from the optimized path and never makes it longer.
+    const float firstLength = std::stof(*statistic.find("length_smoothed_path"));
+    prm.optimizePath(&statistic);
+    prm.getStatistics(&statistic, PRM_EVENT_OPTIMIZATION);
+    const std::vector<CVector> twice = prm.getPath();
+    ASSERT_GE(twice.size(), 2u);
+    EXPECT_TRUE(twice.front().equals(queryPath.front()));
+    EXPECT_TRUE(twice.back().equals(queryPath.back()));
+    EXPECT_LE(std::stof(*statistic.find("length_smoothed_path")), firstLength + 1e-3f);
+    EXPECT_FALSE(prm.isRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Problems, PlanningTest,
@@ -79,6 +90,21 @@ TEST(PlanningStagesTest, AnimationNeedsAPathAndMaximalNodesEndsConstruction)
     prm.getStatistics(&statistic, PRM_EVENT_CONSTRUCTION);
     // "Maximal nodes" stops when the count is one short of a multiple of its maximum (100).
     EXPECT_EQ(*statistic.find("nr_nodes"), "99");
+}
+
+TEST(PlanningStagesTest, OptimizingAfterAFailedQueryChangesNothing)
+{
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(problemFile("corridor.xml")));
+    prm.createEnvironment();
+    Statistic statistic(true);
+    // No roadmap was built, so the query finds no path.
+    ASSERT_FALSE(prm.queryPRM(&statistic));
+    prm.optimizePath(&statistic);
+    EXPECT_TRUE(prm.getPath().empty());
+    EXPECT_EQ(statistic.find("optimization_time"), nullptr);
+    EXPECT_FALSE(prm.isRunning());
+    EXPECT_FALSE(prm.isStopRequested());
 }
 
 } // namespace

@@ -88,3 +88,25 @@ TEST_F(SamplingTest, ManipulatorsAreRefusedByTheWorkspaceSamplers)
     }
     EXPECT_TRUE(log_->empty());
 }
+
+TEST_F(SamplingTest, RangeCheckIgnoresUnsetBounds)
+{
+    // y has no bounds at all, z only a maximum: negative values are within range for both.
+    Robot& robot =
+        addRobot(dofsText(dofText("translation", "x", "min=\"-1\" max=\"1\"") +
+                          dofText("translation", "y") + dofText("rotation", "z", "max=\"0.5\"")));
+    const RobotInfo& info = *robot.getInfo();
+    struct Case
+    {
+        CVector configuration;
+        bool within;
+    };
+    const Case cases[] = {
+        {CVector(0.0f, -25.0f, -3.0f), true},    {CVector(-1.0f, 1e6f, 0.5f), true},
+        {CVector(-1.5f, 0.0f, 0.0f), false},     {CVector(0.0f, 0.0f, 0.6f), false},
+        {CVector(0.0f, -1e-30f, -1e-30f), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Sampling::withinRanges(info, c.configuration), c.within)
+            << c.configuration[0] << " " << c.configuration[1] << " " << c.configuration[2];
+}
