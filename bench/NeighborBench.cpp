@@ -3,19 +3,15 @@
 // configurations, as roadmap construction runs it once per new vertex. Reports vertices
 // scanned per second, the candidates returned, and the heap allocations per selection (the
 // returned list only: the scan itself must not allocate).
-#include "components/MessageLog.h"
-#include "environment/CEnvironment.h"
 #include "graph/CConnectedComponents.h"
 #include "graph/CGraph.h"
 #include "graph/CVertex.h"
 #include "graph/Neighbor.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
-#include "robots/Robot.h"
 #include "util/CVector.h"
 #include "util/Quaternion.h"
 
 #include "AllocationCounter.h"
+#include "RobotFamilies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,13 +39,8 @@ constexpr int kProbeCount = 256;
 constexpr unsigned kSeed = 20240613u;
 
 /// The robot families of a planner with the free-flying rigid body active, and a roadmap.
-struct Fixture
+struct Fixture : bench::RobotFamilies
 {
-    std::unique_ptr<MessageLog> log;
-    std::unique_ptr<CEnvironment> environment;
-    std::unique_ptr<Metric> metrics;
-    std::unique_ptr<LocalPlanner> planners;
-    std::unique_ptr<Robot> robots;
     std::unique_ptr<CConnectedComponents> components;
     std::unique_ptr<Neighbor> neighbors;
     CGraph graph;
@@ -57,15 +48,7 @@ struct Fixture
 
     explicit Fixture(int vertexCount)
     {
-        log = std::make_unique<MessageLog>(false);
-        environment = std::make_unique<CEnvironment>(false);
-        environment->setBaseDirectory(std::string(PLANEX_SOURCE_DIR) + "/bench/");
-        metrics = std::make_unique<Metric>(log.get());
-        planners = std::make_unique<LocalPlanner>(log.get(), metrics.get());
-        robots = std::make_unique<Robot>(log.get(), planners.get(), environment.get());
-        metrics->setRobots(robots.get());
-        if (!robots->addRobotFile("../robots/rigid_body.xml"))
-            std::abort();
+        load("", "../robots/rigid_body.xml");
         components = std::make_unique<CConnectedComponents>();
         neighbors = std::make_unique<Neighbor>(log.get(), components.get());
 
@@ -81,15 +64,6 @@ struct Fixture
             const CVector configuration = randomConfiguration(random);
             probes.push_back(std::make_unique<CVertex>(vertexCount, &configuration));
         }
-    }
-
-    ~Fixture()
-    {
-        neighbors.reset();
-        robots.reset();
-        planners.reset();
-        metrics.reset();
-        environment.reset();
     }
 
     /// A position in the workspace and a uniformly random unit quaternion.

@@ -1,16 +1,13 @@
 // Path optimizer benchmarks: each optimizer with its default settings on one fixed zig-zag
 // path of the point robot through the maze, over 20 seeds of the random generator. Besides
 // the time per call, the counters show the path length before and after (median, smallest
-// and largest over the seeds) and the median number of nodes after; this is the table to
-// choose an optimizer by.
-#include "components/MessageLog.h"
-#include "environment/CEnvironment.h"
+// and largest over the seeds) and the median number of nodes after. The comparison on every
+// example problem, with clearances, is optimizer_table_bench.
 #include "optimization/Optimization.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
-#include "robots/Robot.h"
 #include "util/CVector.h"
 #include "util/RandomGenerator.h"
+
+#include "RobotFamilies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,39 +35,24 @@ constexpr float kMazeLow = -20.0f;
 /// Side step of the zig-zag points put between cell centres.
 constexpr float kZigZagOffset = 1.5f;
 
-struct Planner
+struct Planner : bench::RobotFamilies
 {
-    std::unique_ptr<MessageLog> log;
-    std::unique_ptr<CEnvironment> environment;
-    std::unique_ptr<Metric> metrics;
-    std::unique_ptr<LocalPlanner> planners;
-    std::unique_ptr<Robot> robots;
     std::unique_ptr<Optimization> optimizations;
     std::vector<CVector> zigZag;
 
     Planner()
     {
-        log = std::make_unique<MessageLog>(false);
-        environment = std::make_unique<CEnvironment>(false);
-        environment->setBaseDirectory(std::string(PLANEX_SOURCE_DIR) + "/bench/");
-        metrics = std::make_unique<Metric>(log.get());
-        planners = std::make_unique<LocalPlanner>(log.get(), metrics.get());
-        robots = std::make_unique<Robot>(log.get(), planners.get(), environment.get());
-        metrics->setRobots(robots.get());
         optimizations = std::make_unique<Optimization>(log.get(), metrics.get(), nullptr, nullptr,
                                                        environment.get(), nullptr, nullptr);
-        if (environment->loadScene("../scenes/maze.xml", environment->getSceneGroup()) < 0)
-            std::abort();
+        load("../scenes/maze.xml", "");
         zigZag = makeZigZag();
         if (zigZag.size() < 3)
             std::abort();
     }
 
-    Robot& robot() const { return *robots->getActiveRobot(); }
-
     bool motionFree(const CVector& a, const CVector& b) const
     {
-        return !robot().collidesEdge(a, b, environment->getSceneGroup());
+        return !robot().collidesEdge(a, b, scene());
     }
 
     static CVector centre(int cell)

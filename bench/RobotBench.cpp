@@ -2,16 +2,12 @@
 // narrow-passage scene and of the point robot in the maze, as the roadmap construction makes
 // them. Each reports items per second (configurations or edges). A counter also shows the
 // heap allocations made while placing a robot, which must stay at zero.
-#include "components/MessageLog.h"
-#include "environment/CEnvironment.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
-#include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "util/CVector.h"
 #include "util/Quaternion.h"
 
 #include "AllocationCounter.h"
+#include "RobotFamilies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,41 +36,14 @@ constexpr float kHalfWorkspace = 20.0f;
 constexpr float kMaxEdgeLength = 10.0f;
 
 /// The robot families of a planner over one scene, with one robot active.
-struct Planner
+struct Planner : bench::RobotFamilies
 {
-    std::unique_ptr<MessageLog> log;
-    std::unique_ptr<CEnvironment> environment;
-    std::unique_ptr<Metric> metrics;
-    std::unique_ptr<LocalPlanner> planners;
-    std::unique_ptr<Robot> robots;
-
     Planner(const std::string& scene, const std::string& robotFile)
     {
-        log = std::make_unique<MessageLog>(false);
-        environment = std::make_unique<CEnvironment>(false);
-        environment->setBaseDirectory(std::string(PLANEX_SOURCE_DIR) + "/bench/");
-        metrics = std::make_unique<Metric>(log.get());
-        planners = std::make_unique<LocalPlanner>(log.get(), metrics.get());
-        robots = std::make_unique<Robot>(log.get(), planners.get(), environment.get());
-        metrics->setRobots(robots.get());
-        if (environment->loadScene(scene, environment->getSceneGroup()) < 0)
-            std::abort();
-        if (!robotFile.empty() && !robots->addRobotFile(robotFile))
-            std::abort();
+        load(scene, robotFile);
         robots->setWorkspaceBounds(
             CVector{2 * kHalfWorkspace, 2 * kHalfWorkspace, 2 * kHalfWorkspace});
     }
-
-    ~Planner()
-    {
-        robots.reset();
-        planners.reset();
-        metrics.reset();
-        environment.reset();
-    }
-
-    Robot& robot() { return *robots->getActiveRobot(); }
-    int scene() const { return environment->getSceneGroup(); }
 };
 
 std::mt19937& generator()

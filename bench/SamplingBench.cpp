@@ -3,17 +3,13 @@
 // sample, the share of samples that lie within a small distance of an obstacle (the point of
 // the narrow-passage samplers, compared with "Uniform random"), and heap allocations per
 // call, which should stay at one (the returned sample) or below.
-#include "components/MessageLog.h"
-#include "environment/CEnvironment.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
-#include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
 #include "util/CVector.h"
 #include "util/RandomGenerator.h"
 
 #include "AllocationCounter.h"
+#include "RobotFamilies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,43 +37,17 @@ constexpr float kNearPoint = 0.25f;
 constexpr float kNearBody = 0.5f;
 
 /// The robot and sampling families of a planner over one scene, with one robot active.
-struct Planner
+struct Planner : bench::RobotFamilies
 {
-    std::unique_ptr<MessageLog> log;
-    std::unique_ptr<CEnvironment> environment;
-    std::unique_ptr<Metric> metrics;
-    std::unique_ptr<LocalPlanner> planners;
-    std::unique_ptr<Robot> robots;
     std::unique_ptr<Sampling> samplings;
 
     Planner(const std::string& scene, const std::string& robotFile, const CVector& workspace)
     {
-        log = std::make_unique<MessageLog>(false);
-        environment = std::make_unique<CEnvironment>(false);
-        environment->setBaseDirectory(std::string(PLANEX_SOURCE_DIR) + "/bench/");
-        metrics = std::make_unique<Metric>(log.get());
-        planners = std::make_unique<LocalPlanner>(log.get(), metrics.get());
-        robots = std::make_unique<Robot>(log.get(), planners.get(), environment.get());
-        metrics->setRobots(robots.get());
         samplings = std::make_unique<Sampling>(log.get(), metrics.get(), nullptr, nullptr, nullptr,
                                                nullptr);
-        if (environment->loadScene(scene, environment->getSceneGroup()) < 0)
-            std::abort();
-        if (!robotFile.empty() && !robots->addRobotFile(robotFile))
-            std::abort();
+        load(scene, robotFile);
         robots->setWorkspaceBounds(workspace);
     }
-
-    ~Planner()
-    {
-        samplings.reset();
-        robots.reset();
-        planners.reset();
-        metrics.reset();
-        environment.reset();
-    }
-
-    Robot& robot() { return *robots->getActiveRobot(); }
 };
 
 // The collision layer holds one scene tree per process, so only one planner may exist at a

@@ -226,13 +226,9 @@ void OptimizationArticulated::applyDisplacement(Run& run, const CVector& q)
         {
         case DofType::Quaternion:
         {
-            const Quaternion moved = multiply(Quaternion{q[v], q[v + 1], q[v + 2], q[v + 3]},
-                                              Quaternion{displacement[v], displacement[v + 1],
-                                                         displacement[v + 2], displacement[v + 3]});
-            run.trial[v] = moved.x;
-            run.trial[v + 1] = moved.y;
-            run.trial[v + 2] = moved.z;
-            run.trial[v + 3] = moved.w;
+            storeQuaternion(
+                multiply(quaternionAt(q.data() + v), quaternionAt(displacement.data() + v)),
+                run.trial.data() + v);
             break;
         }
         case DofType::Rotation:

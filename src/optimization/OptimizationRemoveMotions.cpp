@@ -94,13 +94,8 @@ bool OptimizationRemoveMotions::straighten(std::vector<CVector>& path, std::size
             break;
         case DofType::Quaternion:
         {
-            const Quaternion rotation =
-                slerp(Quaternion{first[v], first[v + 1], first[v + 2], first[v + 3]},
-                      Quaternion{last[v], last[v + 1], last[v + 2], last[v + 3]}, f);
-            node[v] = rotation.x;
-            node[v + 1] = rotation.y;
-            node[v + 2] = rotation.z;
-            node[v + 3] = rotation.w;
+            storeQuaternion(slerp(quaternionAt(first.data() + v), quaternionAt(last.data() + v), f),
+                            node.data() + v);
             break;
         }
         case DofType::Scaling:

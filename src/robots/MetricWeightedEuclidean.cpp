@@ -21,7 +21,7 @@ constexpr float kExceedsLimit = -1.0f;
 
 float quaternionAngle(const float* p, const float* q)
 {
-    return angleBetween(Quaternion{p[0], p[1], p[2], p[3]}, Quaternion{q[0], q[1], q[2], q[3]});
+    return angleBetween(quaternionAt(p), quaternionAt(q));
 }
 
 } // namespace

@@ -113,12 +113,7 @@ CVector RigidBodyInterpolator::at(float t) const
             break;
         case DofType::Quaternion:
         {
-            const Quaternion rotation = slerp(Quaternion{a[v], a[v + 1], a[v + 2], a[v + 3]},
-                                              Quaternion{b[v], b[v + 1], b[v + 2], b[v + 3]}, t);
-            out[v] = rotation.x;
-            out[v + 1] = rotation.y;
-            out[v + 2] = rotation.z;
-            out[v + 3] = rotation.w;
+            storeQuaternion(slerp(quaternionAt(a + v), quaternionAt(b + v), t), out + v);
             break;
         }
         case DofType::Unknown:

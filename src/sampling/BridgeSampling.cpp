@@ -42,12 +42,8 @@ CVector midpoint(const RobotInfo& info, const CVector& a, const CVector& b)
             break;
         case DofType::Quaternion:
         {
-            const Quaternion rotation = slerp(Quaternion{a[i], a[i + 1], a[i + 2], a[i + 3]},
-                                              Quaternion{b[i], b[i + 1], b[i + 2], b[i + 3]}, 0.5f);
-            middle[i] = rotation.x;
-            middle[i + 1] = rotation.y;
-            middle[i + 2] = rotation.z;
-            middle[i + 3] = rotation.w;
+            storeQuaternion(slerp(quaternionAt(a.data() + i), quaternionAt(b.data() + i), 0.5f),
+                            middle.data() + i);
             break;
         }
         case DofType::Unknown:

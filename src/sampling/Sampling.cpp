@@ -273,11 +273,7 @@ void Sampling::drawUniformRandom(const RobotInfo& info, CVector& configuration)
         {
             // Written at the DOF's own values, which for a free-flying body are values 3 to
             // 6; this keeps every sample of any other layout inside the configuration.
-            const Quaternion rotation = randomRotation();
-            values[i] = rotation.x;
-            values[i + 1] = rotation.y;
-            values[i + 2] = rotation.z;
-            values[i + 3] = rotation.w;
+            storeQuaternion(randomRotation(), values + i);
             break;
         }
         case DofType::Unknown:
@@ -368,17 +364,12 @@ void Sampling::gaussianNeighbor(const RobotInfo& info, const CVector& q, float s
         case DofType::Quaternion:
             if (sigmaRotation != 0.0f)
             {
-                const CVector angles =
-                    toEuler(Quaternion{values[i], values[i + 1], values[i + 2], values[i + 3]});
+                const CVector angles = toEuler(quaternionAt(values + i));
                 const float sigma = kTwoPi * sigmaRotation;
                 const float roll = wrappedAngle(angles[0], sigma);
                 const float pitch = wrappedAngle(angles[1], sigma);
                 const float yaw = wrappedAngle(angles[2], sigma);
-                const Quaternion rotation = fromEuler(roll, pitch, yaw);
-                values[i] = rotation.x;
-                values[i + 1] = rotation.y;
-                values[i + 2] = rotation.z;
-                values[i + 3] = rotation.w;
+                storeQuaternion(fromEuler(roll, pitch, yaw), values + i);
             }
             break;
         case DofType::Scaling:

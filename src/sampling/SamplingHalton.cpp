@@ -116,10 +116,7 @@ CVector SamplingHalton::sample(Robot& robot)
                 randomQuaternions_
                     ? randomRotation()
                     : fromEuler(kTwoPi * values[i], kTwoPi * values[i + 1], kTwoPi * values[i + 2]);
-            values[i] = rotation.x;
-            values[i + 1] = rotation.y;
-            values[i + 2] = rotation.z;
-            values[i + 3] = rotation.w;
+            storeQuaternion(rotation, values + i);
         }
         i += static_cast<std::size_t>(dof.valueCount());
     }

@@ -145,11 +145,7 @@ CVector SamplingUniformGrid::sample(Robot& robot)
         {
             // A quaternion among the gridded DOFs is not gridded: it gets a random rotation
             // like any other, at its own values.
-            const Quaternion rotation = randomRotation();
-            values[i] = rotation.x;
-            values[i + 1] = rotation.y;
-            values[i + 2] = rotation.z;
-            values[i + 3] = rotation.w;
+            storeQuaternion(randomRotation(), values + i);
             break;
         }
         case DofType::Unknown:

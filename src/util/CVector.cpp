@@ -119,18 +119,13 @@ CVector CVector::threeFrom(std::size_t index, std::size_t count) const
 Quaternion CVector::getRotation() const
 {
     requireSize(kFreeFlyingSize, "getRotation");
-    const float* r = values_.data() + kRotationOffset;
-    return Quaternion{r[0], r[1], r[2], r[3]};
+    return quaternionAt(values_.data() + kRotationOffset);
 }
 
 void CVector::setRotation(const Quaternion& rotation)
 {
     requireSize(kFreeFlyingSize, "setRotation");
-    float* r = values_.data() + kRotationOffset;
-    r[0] = rotation.x;
-    r[1] = rotation.y;
-    r[2] = rotation.z;
-    r[3] = rotation.w;
+    storeQuaternion(rotation, values_.data() + kRotationOffset);
 }
 
 Quaternion CVector::rotationFromEuler(std::size_t index, std::size_t count) const

@@ -21,6 +21,22 @@ struct Quaternion
     static constexpr Quaternion identity() { return Quaternion{}; }
 };
 
+/// The quaternion stored as four consecutive values x, y, z, w from `values` on (the layout
+/// of a quaternion DOF in a configuration).
+inline Quaternion quaternionAt(const float* values)
+{
+    return Quaternion{values[0], values[1], values[2], values[3]};
+}
+
+/// Writes `q` as four consecutive values x, y, z, w from `values` on.
+inline void storeQuaternion(const Quaternion& q, float* values)
+{
+    values[0] = q.x;
+    values[1] = q.y;
+    values[2] = q.z;
+    values[3] = q.w;
+}
+
 /// Distance between two angles on the circle: the smallest of |a - b|, b + 2 pi - a and
 /// a + 2 pi - b. Meant for angles in [0, 2 pi].
 float angularDistance(float a, float b);
