@@ -110,6 +110,19 @@ int placeable(Library& lib, int id, Group*& group)
     return KIN_OK;
 }
 
+// Runs `body` (library, group) on the placeable group `id` under `guarded`; a missing group
+// or the root ends the call with its code.
+template <typename Body> int guardedPlaceable(int id, Body&& body) noexcept
+{
+    return guarded(
+        [&](Library& lib) -> int
+        {
+            Group* group = nullptr;
+            const int rc = placeable(lib, id, group);
+            return rc != KIN_OK ? rc : body(lib, *group);
+        });
+}
+
 // Two groups that a pair query may take.
 int queryPair(Library& lib, int idA, int idB, Group*& a, Group*& b)
 {
@@ -529,16 +542,12 @@ extern "C" int KIN_GetID(int* id, const char* label)
 
 extern "C" int KIN_DestroyGroup(int group)
 {
-    return guarded(
-        [&](Library& lib) -> int
-        {
-            Group* target = nullptr;
-            const int rc = placeable(lib, group, target);
-            if (rc != KIN_OK)
-                return rc;
-            lib.tree.destroyGroup(*target);
-            return KIN_OK;
-        });
+    return guardedPlaceable(group,
+                            [&](Library& lib, Group& target) -> int
+                            {
+                                lib.tree.destroyGroup(target);
+                                return KIN_OK;
+                            });
 }
 
 extern "C" int KIN_EmptyGroup(int group, int recursive)
@@ -677,67 +686,51 @@ extern "C" int KIN_LoadScene(const char* path, int parent, int /*flags*/)
 
 extern "C" int KIN_SetGroupPosition(int group, float x, float y, float z)
 {
-    return guarded(
-        [&](Library& lib) -> int
-        {
-            Group* target = nullptr;
-            const int rc = placeable(lib, group, target);
-            if (rc != KIN_OK)
-                return rc;
-            if (!finite({x, y, z}))
-                return KIN_ILLEGAL_VALUE;
-            lib.tree.setPosition(*target, vec(x, y, z));
-            return KIN_OK;
-        });
+    return guardedPlaceable(group,
+                            [&](Library& lib, Group& target) -> int
+                            {
+                                if (!finite({x, y, z}))
+                                    return KIN_ILLEGAL_VALUE;
+                                lib.tree.setPosition(target, vec(x, y, z));
+                                return KIN_OK;
+                            });
 }
 
 extern "C" int KIN_SetGroupOrientation(int group, float x, float y, float z)
 {
-    return guarded(
-        [&](Library& lib) -> int
-        {
-            Group* target = nullptr;
-            const int rc = placeable(lib, group, target);
-            if (rc != KIN_OK)
-                return rc;
-            if (!finite({x, y, z}))
-                return KIN_ILLEGAL_VALUE;
-            lib.tree.setRotation(*target, quaternionFromEuler(x, y, z));
-            return KIN_OK;
-        });
+    return guardedPlaceable(group,
+                            [&](Library& lib, Group& target) -> int
+                            {
+                                if (!finite({x, y, z}))
+                                    return KIN_ILLEGAL_VALUE;
+                                lib.tree.setRotation(target, quaternionFromEuler(x, y, z));
+                                return KIN_OK;
+                            });
 }
 
 extern "C" int KIN_SetGroupScaling(int group, float x, float y, float z)
 {
-    return guarded(
-        [&](Library& lib) -> int
-        {
-            Group* target = nullptr;
-            const int rc = placeable(lib, group, target);
-            if (rc != KIN_OK)
-                return rc;
-            if (!finite({x, y, z}) || x <= 0.0f || y <= 0.0f || z <= 0.0f)
-                return KIN_ILLEGAL_VALUE;
-            lib.tree.setScaling(*target, vec(x, y, z));
-            return KIN_OK;
-        });
+    return guardedPlaceable(group,
+                            [&](Library& lib, Group& target) -> int
+                            {
+                                if (!finite({x, y, z}) || x <= 0.0f || y <= 0.0f || z <= 0.0f)
+                                    return KIN_ILLEGAL_VALUE;
+                                lib.tree.setScaling(target, vec(x, y, z));
+                                return KIN_OK;
+                            });
 }
 
 extern "C" int KIN_SetGroupQuaternion(int group, float x, float y, float z, float w)
 {
-    return guarded(
-        [&](Library& lib) -> int
-        {
-            Group* target = nullptr;
-            const int rc = placeable(lib, group, target);
-            if (rc != KIN_OK)
-                return rc;
-            const Quat q(w, x, y, z);
-            if (!finite({x, y, z, w}) || q.norm() == 0.0)
-                return KIN_ILLEGAL_VALUE;
-            lib.tree.setRotation(*target, q.normalized());
-            return KIN_OK;
-        });
+    return guardedPlaceable(group,
+                            [&](Library& lib, Group& target) -> int
+                            {
+                                const Quat q(w, x, y, z);
+                                if (!finite({x, y, z, w}) || q.norm() == 0.0)
+                                    return KIN_ILLEGAL_VALUE;
+                                lib.tree.setRotation(target, q.normalized());
+                                return KIN_OK;
+                            });
 }
 
 extern "C" int KIN_SetObjectQuaternion(int object, float x, float y, float z, float w)
@@ -758,19 +751,15 @@ extern "C" int KIN_SetObjectQuaternion(int object, float x, float y, float z, fl
 
 extern "C" int KIN_SetGroupClearance(int group, float distance)
 {
-    return guarded(
-        [&](Library& lib) -> int
-        {
-            Group* target = nullptr;
-            const int rc = placeable(lib, group, target);
-            if (rc != KIN_OK)
-                return rc;
-            if (!std::isfinite(distance) || distance < 0.0f)
-                return KIN_ILLEGAL_VALUE;
-            if (target->clearance != distance)
-                lib.tree.setClearance(*target, distance);
-            return KIN_OK;
-        });
+    return guardedPlaceable(group,
+                            [&](Library& lib, Group& target) -> int
+                            {
+                                if (!std::isfinite(distance) || distance < 0.0f)
+                                    return KIN_ILLEGAL_VALUE;
+                                if (target.clearance != distance)
+                                    lib.tree.setClearance(target, distance);
+                                return KIN_OK;
+                            });
 }
 
 // ---- Objects --------------------------------------------------------------------------------

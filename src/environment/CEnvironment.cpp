@@ -22,8 +22,6 @@ namespace
 /// Penetrations shallower than this are reported as touching (-2): the layer's depth is not
 /// reliable below it.
 constexpr float kPenetrationFloor = 0.002f;
-constexpr float kNoOverlap = -1.0f;
-constexpr float kBarelyTouching = -2.0f;
 
 /// Equal x coordinates give a tube the layer cannot orient reliably; its ends are pulled
 /// apart by twice this in x.

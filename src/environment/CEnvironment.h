@@ -100,8 +100,11 @@ public:
     /// Closest points of two groups and their distance.
     float closestPair(int groupA, int groupB, float pointA[3], float pointB[3]);
     float closestPair(int groupA, int groupB, CVector& pointA, CVector& pointB);
-    /// Penetration depth with witness points: -1 when the groups do not overlap, -2 when
-    /// they overlap by less than the penetration floor (points untouched).
+    /// Penetration depth with witness points: `kNoOverlap` when the groups do not overlap,
+    /// `kBarelyTouching` when they overlap by less than the penetration floor (points
+    /// untouched).
+    static constexpr float kNoOverlap = -1.0f;
+    static constexpr float kBarelyTouching = -2.0f;
     float penetration(int groupA, int groupB, float pointA[3], float pointB[3]);
     float penetration(int groupA, int groupB, CVector& pointA, CVector& pointB);
 

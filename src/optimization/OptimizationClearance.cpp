@@ -12,14 +12,6 @@
 namespace planex
 {
 
-namespace
-{
-
-/// Excursions shorter than this many local-planner steps are cut out of the result.
-constexpr float kBranchSteps = 1.5f;
-
-} // namespace
-
 OptimizationClearance::OptimizationClearance(Metric* metrics, Sampling* samplings,
                                              Construction* constructions)
     : Optimization("Retract to MA", metrics), samplings_(samplings), constructions_(constructions)

@@ -24,6 +24,9 @@ public:
     std::vector<CVector> optimize(LocalPlanner& localPlanner, const std::vector<CVector>& path,
                                   const std::atomic<bool>& stop, Statistic* statistic) override;
 
+    /// Excursions shorter than this many local-planner steps are cut out of a retracted path.
+    static constexpr float kBranchSteps = 1.5f;
+
     /// Drops every inner node whose neighbours lie within `distance` of each other (by the
     /// metric), stepping back after each removal so that a whole excursion collapses.
     /// `configuration` gives a node's configuration.

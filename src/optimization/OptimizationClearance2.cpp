@@ -14,8 +14,6 @@ namespace
 
 /// Precision of the medial-axis retraction of a configuration that is too close.
 constexpr float kRetractionPrecision = 0.1f;
-/// Excursions shorter than this many local-planner steps are cut out of the result.
-constexpr float kBranchSteps = 1.5f;
 
 } // namespace
 
@@ -78,7 +76,8 @@ std::vector<CVector> OptimizationClearance2::optimize(LocalPlanner& localPlanner
     // go in once more so that the path still starts and ends exactly there.
     work.insert(work.begin(), input.front());
     work.push_back(input.back());
-    OptimizationClearance::removeUselessBranches(work, metric(), kBranchSteps * step, stop);
+    OptimizationClearance::removeUselessBranches(work, metric(),
+                                                 OptimizationClearance::kBranchSteps * step, stop);
 
     if (shortcutTime_ > 0.0f)
         return smoother_->smooth(localPlanner, work, stop, shortcutTime_, removeNodesFirst_,

@@ -42,10 +42,6 @@ constexpr int kMaxBisectionSteps = 64;
 constexpr float kResolveThreshold = 0.1f;
 constexpr int kResolveTrials = 40;
 
-/// Penetration results of the environment.
-constexpr float kNoOverlap = -1.0f;
-constexpr float kBarelyTouching = -2.0f;
-
 using Point = std::array<float, 3>;
 
 /// Where the workspace x, y and z of a configuration live: the value index of the first
@@ -484,9 +480,9 @@ CVector Sampling::findNearestContact(Robot& robot, const CVector& input, float t
         Point robotPoint{};
         Point obstaclePoint{};
         const float depth = penetrationAt(robot, q, robotPoint, obstaclePoint);
-        if (depth == kNoOverlap)
+        if (depth == CEnvironment::kNoOverlap)
             return input;
-        if (depth == kBarelyTouching)
+        if (depth == CEnvironment::kBarelyTouching)
             break;
         Point move{obstaclePoint[0] - robotPoint[0], obstaclePoint[1] - robotPoint[1],
                    obstaclePoint[2] - robotPoint[2]};
