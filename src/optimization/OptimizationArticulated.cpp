@@ -225,12 +225,10 @@ void OptimizationArticulated::applyDisplacement(Run& run, const CVector& q)
         switch (dof.getType())
         {
         case DofType::Quaternion:
-        {
             storeQuaternion(
                 multiply(quaternionAt(q.data() + v), quaternionAt(displacement.data() + v)),
                 run.trial.data() + v);
             break;
-        }
         case DofType::Rotation:
             run.trial[v] = pinned(dof) ? dof.getMin() : q[v] + displacement[v];
             if (dof.isPeriodic())

@@ -93,11 +93,9 @@ bool OptimizationRemoveMotions::straighten(std::vector<CVector>& path, std::size
                           : first[v] + f * (last[v] - first[v]);
             break;
         case DofType::Quaternion:
-        {
             storeQuaternion(slerp(quaternionAt(first.data() + v), quaternionAt(last.data() + v), f),
                             node.data() + v);
             break;
-        }
         case DofType::Scaling:
         case DofType::Unknown:
             // Scalings stay; the attempt then saves no length and fails.

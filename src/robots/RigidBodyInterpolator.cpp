@@ -112,10 +112,8 @@ CVector RigidBodyInterpolator::at(float t) const
                 dof.isPeriodic() ? interpolatePeriodic(a[v], b[v], t) : a[v] + (b[v] - a[v]) * t;
             break;
         case DofType::Quaternion:
-        {
             storeQuaternion(slerp(quaternionAt(a + v), quaternionAt(b + v), t), out + v);
             break;
-        }
         case DofType::Unknown:
             break;
         }

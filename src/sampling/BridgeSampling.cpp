@@ -41,11 +41,9 @@ CVector midpoint(const RobotInfo& info, const CVector& a, const CVector& b)
                             : 0.5f * (a[i] + b[i]);
             break;
         case DofType::Quaternion:
-        {
             storeQuaternion(slerp(quaternionAt(a.data() + i), quaternionAt(b.data() + i), 0.5f),
                             middle.data() + i);
             break;
-        }
         case DofType::Unknown:
             break;
         }

@@ -266,12 +266,10 @@ void Sampling::drawUniformRandom(const RobotInfo& info, CVector& configuration)
             values[i] = static_cast<float>(rand());
             break;
         case DofType::Quaternion:
-        {
             // Written at the DOF's own values, which for a free-flying body are values 3 to
             // 6; this keeps every sample of any other layout inside the configuration.
             storeQuaternion(randomRotation(), values + i);
             break;
-        }
         case DofType::Unknown:
             break;
         }

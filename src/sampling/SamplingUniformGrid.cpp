@@ -142,12 +142,10 @@ CVector SamplingUniformGrid::sample(Robot& robot)
             }
             break;
         case DofType::Quaternion:
-        {
             // A quaternion among the gridded DOFs is not gridded: it gets a random rotation
             // like any other, at its own values.
             storeQuaternion(randomRotation(), values + i);
             break;
-        }
         case DofType::Unknown:
             break;
         }
