@@ -8,13 +8,16 @@
 #include "util/CRegistry.h"
 #include "util/File.h"
 #include "util/RandomGenerator.h"
+#include "util/StringConversions.h"
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +37,12 @@ constexpr const char* kUsage =
     "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
     "      DIR/graph.xml with --save-graph). Exits 1 when the problem cannot be loaded,\n"
     "      3 when no path was found.\n"
+    "  planex check PROBLEM.xml PATH.xml [--step S]\n"
+    "      Tests every motion of the path file with the certified straight-line test and\n"
+    "      with a walk at step S (default: a thousandth of the workspace diagonal); prints\n"
+    "      each motion's smallest clearance and, where it collides, the first colliding\n"
+    "      configuration and its penetration depth. Exits 0 when every motion is free, 4\n"
+    "      when one collides, 1 on bad input.\n"
     "  planex catalogue [FILE]\n"
     "      Writes every method of every family with its parameters (to standard output\n"
     "      without FILE).\n"
@@ -44,6 +53,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoPath = 3;
+constexpr int kExitCollides = 4;
+
+/// The local planner `planex check` proves motions with.
+constexpr const char* kCertifiedPlanner = "Straight line - certified";
 
 /// How often the progress line is redrawn while the roadmap grows.
 constexpr std::chrono::milliseconds kProgressInterval{100};
@@ -243,6 +256,116 @@ int run(const RunOptions& options)
     return kExitOk;
 }
 
+std::string configurationText(const planex::CVector& configuration)
+{
+    std::string text;
+    for (float value : configuration)
+        text += (text.empty() ? "" : " ") + planex::floatToExactString(value);
+    return text;
+}
+
+int check(int argc, char** argv)
+{
+    if (argc < 4)
+    {
+        std::fprintf(stderr, "planex check: needs a problem file and a path file\n");
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string problem = argv[2];
+    const std::string pathFile = argv[3];
+    float step = 0.0f;
+    for (int i = 4; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--step" && i + 1 < argc)
+        {
+            const std::string text = argv[++i];
+            char* end = nullptr;
+            step = std::strtof(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(step > 0.0f) || !std::isfinite(step))
+            {
+                std::fprintf(stderr, "planex check: --step needs a positive number\n");
+                return kExitUsage;
+            }
+        }
+        else
+        {
+            std::fprintf(stderr, "planex check: unknown or incomplete argument '%s'\n",
+                         argument.c_str());
+            std::fputs(kUsage, stderr);
+            return kExitUsage;
+        }
+    }
+
+    planex::PRM prm(false);
+    if (!prm.loadXML(problem))
+    {
+        std::fprintf(stderr, "planex: cannot load the problem file '%s'\n", problem.c_str());
+        flushMessages(prm);
+        return kExitFailure;
+    }
+    flushMessages(prm);
+    prm.createEnvironment();
+    if (!prm.getMessages().empty())
+    {
+        std::fprintf(stderr, "planex: the scene of '%s' could not be built\n", problem.c_str());
+        flushMessages(prm);
+        return kExitFailure;
+    }
+    prm.getComponent("Local planner")->selectMethod(kCertifiedPlanner);
+    if (!prm.loadPath(pathFile))
+    {
+        std::fprintf(stderr, "planex: cannot read the path file '%s'\n", pathFile.c_str());
+        return kExitFailure;
+    }
+    std::string why;
+    const std::vector<planex::MotionCheck> checks = prm.checkPath(prm.getPath(), step, why);
+    if (!why.empty())
+    {
+        std::fprintf(stderr, "planex: cannot check '%s': %s\n", pathFile.c_str(), why.c_str());
+        return kExitFailure;
+    }
+
+    std::printf("Path %s: %zu motions of robot %s\n", pathFile.c_str(), checks.size(),
+                prm.getComponent("Robot")->getActiveMethod()->getName().c_str());
+    std::size_t colliding = 0;
+    for (std::size_t i = 0; i < checks.size(); ++i)
+    {
+        const planex::MotionCheck& motion = checks[i];
+        std::printf("  motion %zu: %s, smallest clearance %.6g (%d walk steps)\n", i + 1,
+                    motion.free()         ? "free"
+                    : motion.walkCollides ? "COLLIDES"
+                                          : "NOT PROVEN FREE",
+                    static_cast<double>(motion.smallestClearance), motion.walkSteps);
+        if (!motion.free())
+            ++colliding;
+        if (motion.walkCollides)
+        {
+            std::printf("    first colliding configuration: %s\n",
+                        configurationText(motion.firstCollision).c_str());
+            if (motion.penetration >= 0.0f)
+                std::printf("    penetration depth: %.6g\n",
+                            static_cast<double>(motion.penetration));
+            else
+                std::printf("    penetration depth: none (within the robot's clearance or "
+                            "touching)\n");
+        }
+        else if (!motion.edgeTestFree)
+        {
+            std::printf("    the certified test cannot prove it free; the walk found no "
+                        "collision\n");
+        }
+    }
+    if (colliding == 0)
+    {
+        std::printf("All %zu motions are free.\n", checks.size());
+        return kExitOk;
+    }
+    std::printf("%zu of %zu motions are not free.\n", colliding, checks.size());
+    return kExitCollides;
+}
+
 int catalogue(int argc, char** argv)
 {
     if (argc > 3)
@@ -293,6 +416,8 @@ int main(int argc, char** argv)
     }
     if (command == "catalogue")
         return catalogue(argc, argv);
+    if (command == "check")
+        return check(argc, argv);
     std::fputs(kUsage, stderr);
     return kExitUsage;
 }

@@ -128,6 +128,14 @@ struct CollisionWorld::Impl
     double meshDepth(Object& a, Object& b, Vec3& pointA, Vec3& pointB);
     double primitiveDepth(Object& a, Object& b, Vec3& pointA, Vec3& pointB);
 
+    // The closest pair between `looped` (objects of side A when `loopedIsA`) and the objects
+    // of `searched`; infinity when there is none. Stops at the first overlap.
+    // Pairs at `limit` or farther are not measured: with none closer, the result is `limit`.
+    double closestBetween(const std::vector<Object*>& looped, GroupCollisionCache& searched,
+                          bool loopedIsA, PairResult& result, double limit = kInfinity);
+    void collectBodies(Group& group, GroupCollisionCache& obstacles, int capacity,
+                       const float* limits, int* groups, float* distances, int& count);
+
     // ---- Traversals ----
     // Calls visit(a, b) for every pair whose boxes, grown by the given margin, overlap,
     // until visit returns true. The side with fewer objects is looped over; the other one
@@ -146,6 +154,8 @@ struct CollisionWorld::Impl
     fcl::DistanceResultd distanceResult;
     // Stands for a point or a segment in broadphase searches; never reaches the narrowphase.
     TightCollisionObject probeObject;
+    // The own objects of one body during bodyDistances (kept to avoid allocating per query).
+    std::vector<Object*> bodyObjects;
 };
 
 CollisionWorld::Impl::Impl(SceneTree& sceneTree)
@@ -720,20 +730,76 @@ bool CollisionWorld::closestPair(Group& a, Group& b, PairResult& result)
     GroupCollisionCache& cacheB = impl.prepare(b);
     if (cacheA.objects.empty() || cacheB.objects.empty())
         return false;
-    double best = kInfinity;
+    const bool loopOverA = cacheA.objects.size() <= cacheB.objects.size();
+    return impl.closestBetween(loopOverA ? cacheA.objects : cacheB.objects,
+                               loopOverA ? cacheB : cacheA, loopOverA, result) < kInfinity;
+}
 
+int CollisionWorld::bodyDistances(Group& robot, Group& obstacles, int capacity, const float* limits,
+                                  int* groups, float* distances)
+{
+    Impl& impl = *impl_;
+    impl.prepare(robot); // brings every object of the robot up to date
+    GroupCollisionCache& obstacleCache = impl.prepare(obstacles);
+    int count = 0;
+    impl.collectBodies(robot, obstacleCache, capacity, limits, groups, distances, count);
+    return count;
+}
+
+void CollisionWorld::Impl::collectBodies(Group& group, GroupCollisionCache& obstacles, int capacity,
+                                         const float* limits, int* groups, float* distances,
+                                         int& count)
+{
+    if (!group.collisionFlag)
+        return;
+    bodyObjects.clear();
+    double clearance = obstacles.maxClearance;
+    for (Object* object : group.objects)
+        if (object->collidable())
+        {
+            bodyObjects.push_back(object);
+            clearance = std::max(clearance, object->clearance);
+        }
+    if (!bodyObjects.empty())
+    {
+        if (count < capacity)
+        {
+            PairResult pair;
+            const double limit = limits != nullptr ? limits[count] + clearance : kInfinity;
+            const double distance = obstacles.objects.empty()
+                                        ? limit
+                                        : closestBetween(bodyObjects, obstacles, true, pair, limit);
+            groups[count] = group.id;
+            // No obstacle at all reads as the largest float, as in a closest-pair query.
+            distances[count] = static_cast<float>(
+                std::min(distance - clearance, double{std::numeric_limits<float>::max()}));
+        }
+        ++count;
+    }
+    for (Group* child : group.children)
+        collectBodies(*child, obstacles, capacity, limits, groups, distances, count);
+}
+
+double CollisionWorld::Impl::closestBetween(const std::vector<Object*>& looped,
+                                            GroupCollisionCache& searched, bool loopedIsA,
+                                            PairResult& result, double limit)
+{
+    double best = limit;
     // Returns true (stop) once an overlap is found: nothing is closer than that.
     auto evaluate = [&](Object& objectA, Object& objectB)
     {
+        // Boxes at least as far apart as the best pair so far cannot hold a closer one.
+        if (best < kInfinity && objectA.world.aabb.gap(objectB.world.aabb) >= best)
+            return false;
         Vec3 pointA, pointB;
-        double distance = impl.pairDistance(objectA, objectB, pointA, pointB);
+        double distance = pairDistance(objectA, objectB, pointA, pointB);
         const bool overlap = distance <= 0.0 || Impl::contained(objectA, objectB) ||
                              Impl::contained(objectB, objectA);
         if (!overlap && distance >= best)
             return false;
         if (overlap)
         {
-            pointA = pointB = impl.overlapPoint(objectA, objectB);
+            pointA = pointB = overlapPoint(objectA, objectB);
             distance = 0.0;
         }
         best = distance;
@@ -741,10 +807,7 @@ bool CollisionWorld::closestPair(Group& a, Group& b, PairResult& result)
         return overlap;
     };
 
-    const bool loopOverA = cacheA.objects.size() <= cacheB.objects.size();
-    GroupCollisionCache& looped = loopOverA ? cacheA : cacheB;
-    GroupCollisionCache& searched = loopOverA ? cacheB : cacheA;
-    Manager* manager = impl.managerOf(searched);
+    Manager* manager = managerOf(searched);
     struct Context
     {
         Object* query;
@@ -753,11 +816,11 @@ bool CollisionWorld::closestPair(Group& a, Group& b, PairResult& result)
         double* best;
         bool stopped;
     };
-    for (Object* query : looped.objects)
+    for (Object* query : looped)
     {
         if (manager != nullptr)
         {
-            Context context{query, loopOverA, &evaluate, &best, false};
+            Context context{query, loopedIsA, &evaluate, &best, false};
             manager->distance(query->proxy->collisionObject.get(), &context,
                               [](fcl::CollisionObjectd* first, fcl::CollisionObjectd* second,
                                  void* data, double& bound)
@@ -782,20 +845,16 @@ bool CollisionWorld::closestPair(Group& a, Group& b, PairResult& result)
         bool stopped = false;
         for (Object* other : searched.objects)
         {
-            const Aabb& box = query->world.aabb;
-            const Vec3 gap = (box.min - other->world.aabb.max)
-                                 .cwiseMax(other->world.aabb.min - box.max)
-                                 .cwiseMax(0.0);
-            if (gap.norm() >= best)
+            if (query->world.aabb.gap(other->world.aabb) >= best)
                 continue;
-            stopped = loopOverA ? evaluate(*query, *other) : evaluate(*other, *query);
+            stopped = loopedIsA ? evaluate(*query, *other) : evaluate(*other, *query);
             if (stopped)
                 break;
         }
         if (stopped)
             break;
     }
-    return best < kInfinity;
+    return best;
 }
 
 bool CollisionWorld::deepestPenetration(Group& a, Group& b, PairResult& result)

@@ -42,6 +42,13 @@ public:
     bool closestPair(Group& a, Group& b, PairResult& result);
     // False when no pair overlaps.
     bool deepestPenetration(Group& a, Group& b, PairResult& result);
+    // The bodies of `robot`'s subtree (collision-capable groups holding collision-capable
+    // objects of their own, in preorder): for each, the distance between its own objects and
+    // `obstacles`' subtree minus the larger clearance of the two sides, or `limits[i]` (when
+    // given) where it is at least that. Writes up to `capacity` entries and returns the
+    // number of bodies.
+    int bodyDistances(Group& robot, Group& obstacles, int capacity, const float* limits,
+                      int* groups, float* distances);
 
 private:
     struct Impl;

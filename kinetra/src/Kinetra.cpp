@@ -953,6 +953,49 @@ extern "C" int KIN_GetClosestPairs(int groupA, int groupB, int* count)
         });
 }
 
+extern "C" int KIN_GetBodyDistances(int robot, int obstacles, int capacity, const float* limits,
+                                    int* groups, float* distances, int* count)
+{
+    return guarded(
+        [&](Library& lib) -> int
+        {
+            if (count == nullptr || capacity < 0 ||
+                (capacity > 0 && (groups == nullptr || distances == nullptr)))
+                return KIN_ILLEGAL_VALUE;
+            *count = 0;
+            Group *a = nullptr, *b = nullptr;
+            const int rc = queryPair(lib, robot, obstacles, a, b);
+            if (rc != KIN_OK)
+                return rc;
+            if (limits != nullptr && !finiteArray(limits, capacity))
+                return KIN_ILLEGAL_VALUE;
+            *count = lib.collision.bodyDistances(*a, *b, capacity, limits, groups, distances);
+            return KIN_OK;
+        });
+}
+
+extern "C" int KIN_GetBodyReach(int group, int body, float* shift, float* reach)
+{
+    return guarded(
+        [&](Library& lib) -> int
+        {
+            if (shift == nullptr || reach == nullptr)
+                return KIN_ILLEGAL_VALUE;
+            Group* from = nullptr;
+            const int rc = placeable(lib, group, from);
+            if (rc != KIN_OK)
+                return rc;
+            Group* to = lib.tree.group(body);
+            if (to == nullptr)
+                return KIN_NO_SUCH_GROUP;
+            if (!SceneTree::inSubtree(*to, *from))
+                return KIN_ILLEGAL_VALUE;
+            *shift = static_cast<float>(lib.tree.positionShift(*from));
+            *reach = static_cast<float>(lib.tree.bodyReach(*from, *to));
+            return KIN_OK;
+        });
+}
+
 extern "C" int KIN_GetPenetrationDepths(int groupA, int groupB, int* count)
 {
     return guarded(

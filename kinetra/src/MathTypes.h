@@ -36,6 +36,11 @@ struct Aabb
         min = min.cwiseMin(other.min);
         max = max.cwiseMax(other.max);
     }
+    // The distance between the two boxes (0 when they overlap).
+    double gap(const Aabb& other) const
+    {
+        return (min - other.max).cwiseMax(other.min - max).cwiseMax(0.0).norm();
+    }
     bool overlaps(const Aabb& other) const
     {
         return (min.array() <= other.max.array()).all() && (other.min.array() <= max.array()).all();

@@ -1,5 +1,7 @@
 #include "SceneTree.h"
 
+#include <cmath>
+
 #include <Eigen/Eigenvalues>
 #include <Eigen/SVD>
 
@@ -31,6 +33,39 @@ void polarDecomposition(const Mat3& linear, Mat3& rotation, Mat3& stretch)
     const Eigen::JacobiSVD<Mat3> svd(linear, Eigen::ComputeFullU | Eigen::ComputeFullV);
     rotation = svd.matrixU() * svd.matrixV().transpose();
     stretch = svd.matrixV() * svd.singularValues().asDiagonal() * svd.matrixV().transpose();
+}
+
+// The largest factor by which `linear` stretches a length.
+double stretch(const Mat3& linear)
+{
+    return linear.jacobiSvd().singularValues()(0);
+}
+
+// The largest distance from the frame's origin of a point of the object, in the frame of the
+// group that holds it (before the group's scaling).
+double objectRadius(const Object& object)
+{
+    const Shape& shape = object.shape;
+    const double centre = object.centre.norm();
+    switch (shape.type)
+    {
+    case ShapeType::Sphere:
+        return centre + shape.radius;
+    case ShapeType::Box:
+        return centre + 0.5 * shape.size.norm();
+    case ShapeType::Cylinder:
+        return centre + std::hypot(shape.radius, 0.5 * shape.height);
+    case ShapeType::Mesh:
+    {
+        double radius = 0.0;
+        for (const Vec3& vertex : shape.mesh->vertices())
+            radius = std::max(radius, (object.centre + object.rotationMatrix * vertex).norm());
+        return radius;
+    }
+    case ShapeType::Polyline:
+        break;
+    }
+    return 0.0;
 }
 
 } // namespace
@@ -180,6 +215,7 @@ void SceneTree::setObjectRotation(Object& object, const Quat& rotation)
     object.rotation = rotation;
     object.rotationMatrix = rotation.toRotationMatrix();
     object.rotated = rotation.coeffs() != Quat::Identity().coeffs();
+    object.radius = -1.0;
     markObjectMoved(object);
 }
 
@@ -263,6 +299,33 @@ void SceneTree::markStructureChanged(Group& group)
     ++clock_;
     for (Group* g = &group; g != nullptr; g = g->parent)
         g->structureStamp = clock_;
+}
+
+double SceneTree::positionShift(Group& group)
+{
+    Group& parent = *group.parent;
+    if (parent.parent == nullptr)
+        return 1.0; // the root's placement is the identity
+    updateGroupWorld(parent);
+    return parent.worldScaled ? stretch(parent.worldLinear) : 1.0;
+}
+
+double SceneTree::bodyReach(Group& group, Group& body)
+{
+    double own = 0.0;
+    for (Object* object : body.objects)
+        if (object->collidable())
+        {
+            if (object->radius < 0.0)
+                object->radius = objectRadius(*object);
+            own = std::max(own, object->radius);
+        }
+    updateGroupWorld(body);
+    double reach = body.worldScaled ? stretch(body.worldLinear) * own : own;
+    // Rotations below `group` only turn each group's offset from its parent, never lengthen it.
+    for (Group* g = &body; g != &group; g = g->parent)
+        reach += positionShift(*g) * g->position.norm();
+    return reach;
 }
 
 void SceneTree::updateGroupWorld(Group& group)

@@ -70,6 +70,9 @@ struct Object
     std::shared_ptr<const MeshData> bakedMesh; // the mesh times bakedScale, when scaled
     WorldShape world;
     double clearance = 0.0; // largest clearance of the group and its ancestors
+    // Largest distance of a point of the object from its group's origin, before the group's
+    // scaling; negative until first asked for (SceneTree::bodyReach).
+    double radius = -1.0;
 
     std::unique_ptr<ObjectCollisionProxy, CollisionDataDeleter> proxy;
 
@@ -153,6 +156,15 @@ public:
     static bool inSubtree(const Group& group, const Group& subtreeRoot);
     // The group and every ancestor have collision flag 1.
     static bool collisionCapable(const Group& group);
+
+    // How far any point of `group`'s subtree moves per unit change of the group's position:
+    // the largest stretch of its parent's world placement (1 without scaling).
+    double positionShift(Group& group);
+    // The largest distance from `group`'s origin of any point of the collision-capable
+    // objects that `body` (the group itself or one below it) holds, whatever the rotations
+    // of the groups from `group` down to `body`: their positions and scalings are taken as
+    // they are now.
+    double bodyReach(Group& group, Group& body);
 
     void updateGroupWorld(Group& group);
     void updateObjectWorld(Object& object);

@@ -246,5 +246,81 @@ TEST_F(Distance, BroadphaseAgreesWithThePairByPairMinimum)
     }
 }
 
+using BodyDistances = KinetraTest;
+
+TEST_F(BodyDistances, EachBodyMeasuresOnlyItsOwnObjectsLessTheClearance)
+{
+    const int scene = group(0, "scene");
+    box(scene, 2, 2, 2); // x up to 1
+    // A base at x = 4 with a child body reaching to x = 1.5 and an empty joint group.
+    const int robot = group(0, "robot");
+    sphere(robot, 0.5f, 4, 0, 0);
+    const int joint = group(robot, "joint");
+    const int link = group(joint, "link");
+    sphere(link, 0.5f, 2, 0, 0);
+    ASSERT_EQ(KIN_SetGroupClearance(joint, 0.25f), KIN_OK);
+
+    int groups[4] = {0, 0, 0, 0};
+    float distances[4] = {0, 0, 0, 0};
+    int count = -1;
+    ASSERT_EQ(KIN_GetBodyDistances(robot, scene, 4, nullptr, groups, distances, &count), KIN_OK);
+    ASSERT_EQ(count, 2); // the joint holds no object of its own
+    EXPECT_EQ(groups[0], robot);
+    EXPECT_NEAR(distances[0], 2.5f, kTolerance);
+    EXPECT_EQ(groups[1], link);
+    EXPECT_NEAR(distances[1], 0.5f - 0.25f, kTolerance);
+
+    // Overlap gives 0 less the clearance; a smaller capacity still counts every body.
+    ASSERT_EQ(KIN_SetGroupPosition(link, -1.0f, 0, 0), KIN_OK);
+    ASSERT_EQ(KIN_GetBodyDistances(robot, scene, 4, nullptr, groups, distances, &count), KIN_OK);
+    EXPECT_NEAR(distances[1], -0.25f, kTolerance);
+    ASSERT_EQ(KIN_GetBodyDistances(robot, scene, 0, nullptr, nullptr, nullptr, &count), KIN_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(KIN_GetBodyDistances(robot, link, 4, nullptr, groups, distances, &count),
+              KIN_GROUPS_IN_SAME_SUBTREE);
+
+    // A limit below a body's distance may stand in for it; one above leaves it exact.
+    ASSERT_EQ(KIN_SetGroupPosition(link, 0, 0, 0), KIN_OK);
+    const float limits[2] = {1.0f, 3.0f};
+    ASSERT_EQ(KIN_GetBodyDistances(robot, scene, 2, limits, groups, distances, &count), KIN_OK);
+    EXPECT_GE(distances[0], 1.0f - kTolerance);
+    EXPECT_LE(distances[0], 2.5f + kTolerance);
+    EXPECT_NEAR(distances[1], 0.25f, kTolerance);
+}
+
+TEST_F(BodyDistances, ReachBoundsEveryPointUnderAnyRotationBelowTheGroup)
+{
+    // An arm: the shoulder at (0, 0, 1) carries a link whose box reaches from y = 0 to 4 and
+    // an elbow at y = 4 whose sphere of radius 0.5 sits at y = 2 in its own frame.
+    const int base = group(0, "base");
+    box(base, 1, 1, 1);
+    const int shoulder = group(base, "shoulder");
+    ASSERT_EQ(KIN_SetGroupPosition(shoulder, 0, 0, 1), KIN_OK);
+    box(shoulder, 0.5f, 4, 0.5f, 0, 2, 0);
+    const int elbow = group(shoulder, "elbow");
+    ASSERT_EQ(KIN_SetGroupPosition(elbow, 0, 4, 0), KIN_OK);
+    sphere(elbow, 0.5f, 0, 2, 0);
+    ASSERT_EQ(KIN_SetGroupOrientation(elbow, 1.0f, 0, 0), KIN_OK); // rotations change nothing
+
+    float shift = 0, reach = 0;
+    ASSERT_EQ(KIN_GetBodyReach(shoulder, shoulder, &shift, &reach), KIN_OK);
+    EXPECT_FLOAT_EQ(shift, 1.0f);
+    EXPECT_NEAR(reach, 2.0f + 0.5f * std::sqrt(0.25f + 16.0f + 0.25f), kTolerance);
+    ASSERT_EQ(KIN_GetBodyReach(shoulder, elbow, &shift, &reach), KIN_OK);
+    EXPECT_NEAR(reach, 4.0f + 2.0f + 0.5f, kTolerance);
+    ASSERT_EQ(KIN_GetBodyReach(base, elbow, &shift, &reach), KIN_OK);
+    EXPECT_NEAR(reach, 1.0f + 4.0f + 2.5f, kTolerance);
+
+    // Scaling the shoulder by 2 doubles the elbow's offset and its sphere.
+    ASSERT_EQ(KIN_SetGroupScaling(shoulder, 2, 2, 2), KIN_OK);
+    ASSERT_EQ(KIN_GetBodyReach(shoulder, elbow, &shift, &reach), KIN_OK);
+    EXPECT_NEAR(reach, 8.0f + 5.0f, kTolerance);
+    ASSERT_EQ(KIN_GetBodyReach(elbow, elbow, &shift, &reach), KIN_OK);
+    EXPECT_FLOAT_EQ(shift, 2.0f);
+
+    EXPECT_EQ(KIN_GetBodyReach(elbow, shoulder, &shift, &reach), KIN_ILLEGAL_VALUE);
+    EXPECT_EQ(KIN_GetBodyReach(0, base, &shift, &reach), KIN_ILLEGAL_VALUE);
+}
+
 } // namespace
 } // namespace kinetra::testing

@@ -65,7 +65,7 @@ void addParam(XMLNode* element, const std::string& name, float value)
 {
     XMLNode* param = element->addChild("Param");
     param->addAttribute("name", name);
-    param->addAttribute("value", floatToString(value));
+    param->addAttribute("value", floatToExactString(value));
 }
 
 /// Pads or cuts a rope configuration to `target` values.

@@ -291,6 +291,21 @@ float CEnvironment::penetration(int groupA, int groupB, CVector& pointA, CVector
     return depth;
 }
 
+int CEnvironment::bodyDistances(int robot, int obstacles, int capacity, const float* limits,
+                                int* groups, float* distances)
+{
+    int count = 0;
+    if (KIN_GetBodyDistances(robot, obstacles, capacity, limits, groups, distances, &count) !=
+        KIN_OK)
+        return -1;
+    return count;
+}
+
+bool CEnvironment::bodyReach(int group, int body, float& shift, float& reach)
+{
+    return KIN_GetBodyReach(group, body, &shift, &reach) == KIN_OK;
+}
+
 void CEnvironment::setViewParams(const std::array<float, 9>& view)
 {
     if (visualise_)

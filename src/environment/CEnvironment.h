@@ -108,6 +108,18 @@ public:
     float penetration(int groupA, int groupB, float pointA[3], float pointB[3]);
     float penetration(int groupA, int groupB, CVector& pointA, CVector& pointB);
 
+    /// For each body of `robot` (a group of its subtree holding objects of its own, in
+    /// preorder), up to `capacity`: its group and its distance to `obstacles` less the
+    /// clearance, 0 or less where it collides; with `limits`, a distance of limits[i] or
+    /// more may be given as limits[i]. Returns the number of bodies, or -1 when the layer
+    /// refuses the query.
+    int bodyDistances(int robot, int obstacles, int capacity, const float* limits, int* groups,
+                      float* distances);
+    /// How far the points of `body` can move per unit change of `group`'s position (`shift`)
+    /// and per radian of any rotation of the groups from `group` down to `body` (`reach`).
+    /// False when `body` is not in `group`'s subtree or the layer refuses the query.
+    bool bodyReach(int group, int body, float& shift, float& reach);
+
     // Camera and animation.
     void setViewParams(const std::array<float, 9>& view);
     std::array<float, 9> getViewParams() const;

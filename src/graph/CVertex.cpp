@@ -110,7 +110,7 @@ XMLNode* CVertex::toXMLNode(bool /*flag*/)
     node->addAttribute("id", intToString(id_));
     for (const float value : configuration_)
     {
-        node->addChild("conf")->addAttribute("val", floatToString(value));
+        node->addChild("conf")->addAttribute("val", floatToExactString(value));
     }
     for (const Successor& successor : successors_)
     {

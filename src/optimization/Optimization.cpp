@@ -120,6 +120,11 @@ int Optimization::obstacles() const
     return robot().getEnvironment()->getSceneGroup();
 }
 
+bool Optimization::motionFree(const CVector& a, const CVector& b) const
+{
+    return !robot().collidesEdge(a, b, obstacles());
+}
+
 bool Optimization::isStraightLine(const LocalPlanner& localPlanner)
 {
     return localPlanner.getName().find("Straight line") != std::string::npos;

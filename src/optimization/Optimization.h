@@ -152,6 +152,9 @@ protected:
     Robot& robot() const;
     /// The group whose objects are the obstacles of every collision test.
     int obstacles() const;
+    /// True when the active local planner finds the motion from `a` to `b` free. Every
+    /// motion an optimizer puts into a path passes this test (or is part of one that did).
+    bool motionFree(const CVector& a, const CVector& b) const;
 
     static bool isStraightLine(const LocalPlanner& localPlanner);
     /// True when `localPlanner` is a straight-line planner; otherwise appends `message`

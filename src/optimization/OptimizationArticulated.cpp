@@ -256,7 +256,13 @@ int OptimizationArticulated::moveRecords(Run& run, bool countFailures)
         if (!withinRanges(run.info, run.trial))
             continue;
         const float clearance = run.robot.clearance(run.trial);
-        if (clearance < record.clearance || (countFailures && !(clearance > kMinimalClearance)))
+        // A configuration in contact is never a place to move to, and the record may only
+        // move where its motions to both neighbours test free.
+        if (clearance < record.clearance || !(clearance > 0.0f) ||
+            (countFailures && !(clearance > kMinimalClearance)))
+            continue;
+        if (!motionFree(run.records[i - 1].configuration, run.trial) ||
+            !motionFree(run.trial, run.records[i + 1].configuration))
             continue;
         if (visualize_)
             drawMove(run, record.configuration, run.trial);
@@ -271,9 +277,10 @@ int OptimizationArticulated::moveRecords(Run& run, bool countFailures)
 void OptimizationArticulated::tidy(Run& run, const std::atomic<bool>& stop)
 {
     Metric& measure = metric();
-    OptimizationClearance::removeUselessBranches(run.records, measure, run.step, stop,
-                                                 [](const Record& record) -> const CVector&
-                                                 { return record.configuration; });
+    OptimizationClearance::removeUselessBranches(
+        run.records, measure, run.step, stop,
+        [](const Record& record) -> const CVector& { return record.configuration; },
+        [this](const CVector& a, const CVector& b) { return motionFree(a, b); });
 
     const float squaredStep = run.step * run.step;
     std::vector<Record>& records = run.records;
@@ -286,6 +293,10 @@ void OptimizationArticulated::tidy(Run& run, const std::atomic<bool>& stop)
             records[i].configuration, records[i + 1].configuration, measure, run.step, false);
         CVector halfway = interpolator.at(0.5f);
         const float clearance = run.robot.clearance(halfway);
+        // The halfway configuration lies on a motion that tested free; one in contact means
+        // the test was coarser than the contact, and the motion is better left whole.
+        if (!(clearance > 0.0f))
+            continue;
         records.insert(records.begin() + static_cast<std::ptrdiff_t>(i + 1),
                        Record{std::move(halfway), clearance, 0});
         ++i; // the gap after the new record is the other half, left for the next round

@@ -1,6 +1,7 @@
 #include "optimization/OptimizationClearance.h"
 
 #include "components/MessageLog.h"
+#include "optimization/TestedChain.h"
 #include "robots/LocalPlanner.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
@@ -56,47 +57,49 @@ std::vector<CVector> OptimizationClearance::optimize(LocalPlanner& localPlanner,
         return path;
 
     const float step = localPlanner.getStepSize();
+    const auto joinable = [this](const CVector& a, const CVector& b) { return motionFree(a, b); };
     std::vector<CVector> input = path;
     if (removeNodesFirst_)
         removeUselessNodes(input, 0.0f, stop);
     std::vector<CVector> dense = densify(input, step);
-    removeUselessBranches(dense, metric(), step, stop);
+    removeUselessBranches(dense, metric(), step, stop, joinable);
 
-    std::vector<CVector> result{input.front()};
+    // Every retracted configuration joins the path only through a motion that tests free;
+    // where none does, the path keeps to the densified input.
+    TestedChain chain(dense, robot(), obstacles());
     for (std::size_t i = 1; i + 1 < dense.size(); ++i)
     {
         if (stop)
         {
-            result.push_back(dense[i]);
+            chain.offer(dense[i], i);
             continue;
         }
         CVector retracted = retract(dense[i]);
         if (retracted.empty())
         {
-            result.push_back(dense[i]);
+            chain.offer(dense[i], i);
         }
-        else if (translationalDistance(result.back(), retracted) <= step)
+        else if (translationalDistance(chain.back(), retracted) <= step)
         {
-            result.push_back(std::move(retracted));
+            chain.offer(std::move(retracted), i);
         }
         else
         {
             // The retraction jumped: retract the motion that fills the gap as well, so that
             // the result stays a chain of short steps.
-            const std::vector<CVector> gap = densify({result.back(), retracted}, step);
+            const std::vector<CVector> gap = densify({chain.back(), retracted}, step);
             for (std::size_t k = 1; k < gap.size(); ++k)
             {
                 CVector filled = retract(gap[k]);
                 if (!filled.empty())
-                    result.push_back(std::move(filled));
+                    chain.offer(std::move(filled), i);
             }
         }
     }
-    if (input.size() > 1)
-        result.push_back(input.back());
+    std::vector<CVector> result = chain.finish();
 
     if (removeBranches_)
-        removeUselessBranches(result, metric(), kBranchSteps * step, stop);
+        removeUselessBranches(result, metric(), kBranchSteps * step, stop, joinable);
     return result;
 }
 

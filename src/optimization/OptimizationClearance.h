@@ -28,11 +28,13 @@ public:
     static constexpr float kBranchSteps = 1.5f;
 
     /// Drops every inner node whose neighbours lie within `distance` of each other (by the
-    /// metric), stepping back after each removal so that a whole excursion collapses.
-    /// `configuration` gives a node's configuration.
-    template <typename Node, typename ConfigurationOf>
+    /// metric) and are joined by a motion that `joinable` (a, b) accepts, stepping back after
+    /// each removal so that a whole excursion collapses. `configuration` gives a node's
+    /// configuration.
+    template <typename Node, typename ConfigurationOf, typename Joinable>
     static void removeUselessBranches(std::vector<Node>& nodes, Metric& metric, float distance,
-                                      const std::atomic<bool>& stop, ConfigurationOf configuration)
+                                      const std::atomic<bool>& stop, ConfigurationOf configuration,
+                                      Joinable joinable)
     {
         const float squared = distance * distance;
         std::size_t i = 1;
@@ -42,8 +44,9 @@ public:
         {
             if (stop)
                 return;
-            if (metric.distance(configuration(nodes[i - 1]), configuration(nodes[i + 1]), false) <=
-                squared)
+            const auto& before = configuration(nodes[i - 1]);
+            const auto& after = configuration(nodes[i + 1]);
+            if (metric.distance(before, after, false) <= squared && joinable(before, after))
             {
                 nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
                 if (i > 1)
@@ -56,11 +59,13 @@ public:
         }
     }
 
+    template <typename Joinable>
     static void removeUselessBranches(std::vector<CVector>& path, Metric& metric, float distance,
-                                      const std::atomic<bool>& stop)
+                                      const std::atomic<bool>& stop, Joinable joinable)
     {
-        removeUselessBranches(path, metric, distance, stop,
-                              [](const CVector& node) -> const CVector& { return node; });
+        removeUselessBranches(
+            path, metric, distance, stop,
+            [](const CVector& node) -> const CVector& { return node; }, joinable);
     }
 
     /// Translational distance: the first three values when both have three, else two.

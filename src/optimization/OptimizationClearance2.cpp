@@ -2,6 +2,7 @@
 
 #include "optimization/OptimizationClearance.h"
 #include "optimization/OptimizationSmooting.h"
+#include "optimization/TestedChain.h"
 #include "robots/LocalPlanner.h"
 #include "robots/Robot.h"
 #include "sampling/Sampling.h"
@@ -62,22 +63,24 @@ std::vector<CVector> OptimizationClearance2::optimize(LocalPlanner& localPlanner
         }
     }
 
-    for (std::size_t i = 1; i + 1 < work.size() && !stop; ++i)
+    // A retracted configuration joins the path only through motions that test free; where
+    // none does, the path keeps to the densified input.
+    TestedChain chain(work, mover, scene);
+    for (std::size_t i = 1; i + 1 < work.size(); ++i)
     {
-        if (!tooClose[i] || samplings_ == nullptr)
-            continue;
-        CVector retracted =
-            samplings_->retractToMedialAxis(mover, work[i], kRetractionPrecision, true);
-        if (!retracted.empty())
-            work[i] = std::move(retracted);
+        CVector retracted;
+        if (tooClose[i] && samplings_ != nullptr && !stop)
+            retracted = samplings_->retractToMedialAxis(mover, work[i], kRetractionPrecision, true);
+        chain.offer(retracted.empty() ? work[i] : std::move(retracted), i);
     }
+    work = chain.finish();
 
-    // The retraction may have moved the configurations next to the ends: the ends themselves
-    // go in once more so that the path still starts and ends exactly there.
+    // The ends go in once more, as when the retraction may have moved their neighbours.
     work.insert(work.begin(), input.front());
     work.push_back(input.back());
-    OptimizationClearance::removeUselessBranches(work, metric(),
-                                                 OptimizationClearance::kBranchSteps * step, stop);
+    OptimizationClearance::removeUselessBranches(
+        work, metric(), OptimizationClearance::kBranchSteps * step, stop,
+        [this](const CVector& a, const CVector& b) { return motionFree(a, b); });
 
     if (shortcutTime_ > 0.0f)
         return smoother_->smooth(localPlanner, work, stop, shortcutTime_, removeNodesFirst_,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planner/PRMEvent.h"
+#include "planner/PathChecker.h"
 #include "util/CVector.h"
 #include "util/XMLInterface.h"
 
@@ -71,6 +72,13 @@ public:
     /// Builds the key states that play the path back with the robot's animation copy;
     /// `timeStep` in milliseconds. `text` is neither read nor written.
     void animate(float stepSize, float timeStep, std::string& text);
+
+    /// Checks every motion of `path` with the active robot's edge test and with a walk that
+    /// tests configurations at most `step` apart (0 or less: a thousandth of the workspace
+    /// diagonal). Needs the environment (`createEnvironment`). When the path cannot be
+    /// checked, says why in `problem` and returns nothing.
+    std::vector<MotionCheck> checkPath(const std::vector<CVector>& path, float step,
+                                       std::string& problem);
 
     /// Records the measurements of the stage named by `event` (2 to 6) in `statistic`.
     void getStatistics(Statistic* statistic, PRM_EVENT event);

@@ -7,6 +7,7 @@
 #include "components/QueryAdding.h"
 #include "components/Statistic.h"
 #include "environment/CEnvironment.h"
+#include "environment/Construction.h"
 #include "graph/CDijkstra.h"
 #include "graph/CGraph.h"
 #include "optimization/Optimization.h"
@@ -15,11 +16,16 @@
 #include "robots/Robot.h"
 #include "util/Stopwatch.h"
 
+#include <cmath>
+
 namespace planex
 {
 
 namespace
 {
+
+/// The default walk of `checkPath` tests this many configurations per workspace diagonal.
+constexpr float kCheckStepsPerDiagonal = 1000.0f;
 
 template <typename Method, typename Family> Method* activeOf(Family* family)
 {
@@ -189,6 +195,38 @@ void PRM::animate(float stepSize, float timeStep, std::string& text)
     }
     running_ = false;
     stopRequested_ = false;
+}
+
+std::vector<MotionCheck> PRM::checkPath(const std::vector<CVector>& path, float step,
+                                        std::string& problem)
+{
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    Metric* metric = activeOf<Metric>(components_->getMetric());
+    if (robot == nullptr || metric == nullptr)
+    {
+        problem = "no robot or metric is active";
+        return {};
+    }
+    if (!(step > 0.0f))
+    {
+        const Construction* construction = activeOf<Construction>(components_->getConstruction());
+        const float diagonal =
+            construction != nullptr ? construction->getWorkspaceSize().length() : 0.0f;
+        step = diagonal / kCheckStepsPerDiagonal;
+    }
+    if (!(step > 0.0f) || !std::isfinite(step))
+    {
+        problem = "the walk needs a positive step";
+        return {};
+    }
+    PathChecker checker(*robot, *metric, components_->getEnvironment()->getSceneGroup());
+    problem = checker.invalidity(path);
+    if (!problem.empty())
+        return {};
+    std::vector<MotionCheck> checks;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        checks.push_back(checker.check(path[i - 1], path[i], step));
+    return checks;
 }
 
 } // namespace planex

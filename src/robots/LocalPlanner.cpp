@@ -3,6 +3,7 @@
 #include "components/MessageLog.h"
 #include "environment/CEnvironment.h"
 #include "robots/LocalPlannerRotateAtS.h"
+#include "robots/LocalPlannerStraightLineCertified.h"
 #include "robots/LocalPlannerStraightLineInc.h"
 #include "robots/LocalPlannerStraightLineRes.h"
 #include "robots/Metric.h"
@@ -43,6 +44,7 @@ LocalPlanner::LocalPlanner(MessageLog* log, Metric* metrics)
     addMethod(std::make_unique<LocalPlannerStraightLineRes>(metrics), log, true);
     addMethod(std::make_unique<LocalPlannerStraightLineInc>(metrics), log);
     addMethod(std::make_unique<LocalPlannerRotateAtS>(metrics), log);
+    addMethod(std::make_unique<LocalPlannerStraightLineCertified>(metrics), log);
 }
 
 LocalPlanner::LocalPlanner(std::string methodName, Metric* metrics)

@@ -65,6 +65,8 @@ public:
     void setGrid2D(const OccupancyGrid2D* grid) { grid2D_ = grid; }
     void setGrid3D(const OccupancyGrid3D* grid) { grid3D_ = grid; }
     void clearGrids();
+    /// True while an occupancy grid stands in for the collision layer.
+    bool usesGrid() const { return grid2D_ != nullptr || grid3D_ != nullptr; }
 
     // ---- The family ----------------------------------------------------------------------
 

@@ -22,6 +22,11 @@ public:
 protected:
     LocalPlannerStraightLine(std::string methodName, Metric* metrics);
 
+    /// Counts the edge check; true when the edge collides before any configuration is
+    /// tested: the step is not positive, or "Perform line check" is on and the segment
+    /// between the two positions hits an obstacle (one collision check of the robot).
+    bool rejectedUpFront(Robot& robot, int obstacles, const CVector& a, const CVector& b);
+
     /// The "Straight line - resolution" list of the motion from `a` to `b`, appended to
     /// `list`.
     void appendResolutionList(std::vector<CVector>& list, const CVector& a, const CVector& b,

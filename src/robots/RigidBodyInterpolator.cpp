@@ -31,7 +31,8 @@ RigidBodyInterpolator::RigidBodyInterpolator(const CVector& a, const CVector& b,
     total_ = metric.distanceRoot(a, b, false);
     if (bisection_ && step_ > 0.0f)
     {
-        const float steps = std::min(total_ / step_, kMaxStepCount);
+        // Rounded up, so that the last piece before b is never longer than a step.
+        const float steps = std::min(std::ceil(total_ / step_), kMaxStepCount);
         count_ = steps > 0.0f ? static_cast<int>(steps) : 0;
         // The largest power of two not above the count; none for a single step.
         interval_ =
@@ -90,7 +91,14 @@ float RigidBodyInterpolator::interpolatePeriodic(float from, float to, float t)
 
 CVector RigidBodyInterpolator::at(float t) const
 {
-    CVector result = a_;
+    CVector result;
+    at(t, result);
+    return result;
+}
+
+void RigidBodyInterpolator::at(float t, CVector& result) const
+{
+    result = a_;
     const std::size_t available = std::min(a_.size(), b_.size());
     const float* a = a_.data();
     const float* b = b_.data();
@@ -119,7 +127,6 @@ CVector RigidBodyInterpolator::at(float t) const
         }
         v += count;
     }
-    return result;
 }
 
 } // namespace planex

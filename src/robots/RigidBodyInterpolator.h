@@ -27,6 +27,8 @@ public:
 
     /// The configuration at fraction `t` of the motion (0 gives a, 1 gives b).
     CVector at(float t) const;
+    /// The same, written into `out` (which keeps its storage when it has the size already).
+    void at(float t, CVector& out) const;
 
     /// The fraction of the motion of the configuration yielded last.
     float getFraction() const { return t_; }

@@ -3,10 +3,9 @@
 #include "environment/CEnvironment.h"
 #include "util/Messages.h"
 #include "util/Quaternion.h"
+#include "util/StringConversions.h"
 #include "util/XMLNode.h"
 
-#include <array>
-#include <charconv>
 #include <limits>
 
 namespace planex
@@ -21,14 +20,6 @@ constexpr const char* kAuthor = "planex rope builder";
 /// Joint bounds (radians) when the angles are not adjusted to the number of joints.
 constexpr float kDefaultJointBound = 1.0f;
 
-/// The shortest text that reads back as exactly `value`.
-std::string exactText(float value)
-{
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-}
-
 void addDof(XMLNode* dofs, const std::string& name, const char* type, const char* axis,
             const float* min, const float* max)
 {
@@ -38,9 +29,9 @@ void addDof(XMLNode* dofs, const std::string& name, const char* type, const char
     dof->addAttribute("axis", axis);
     dof->addAttribute("weight", "1");
     if (min != nullptr)
-        dof->addAttribute("min", exactText(*min));
+        dof->addAttribute("min", floatToExactString(*min));
     if (max != nullptr)
-        dof->addAttribute("max", exactText(*max));
+        dof->addAttribute("max", floatToExactString(*max));
 }
 
 } // namespace

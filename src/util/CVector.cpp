@@ -158,7 +158,7 @@ XMLNode* CVector::toXMLNode(bool /*flag*/)
         {
             text += ' ';
         }
-        text += floatToString(values_[i]);
+        text += floatToExactString(values_[i]);
     }
     auto* node = new XMLNode("Node", nullptr);
     node->addAttribute("value", text);

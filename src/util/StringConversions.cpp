@@ -1,5 +1,6 @@
 #include "util/StringConversions.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,6 +43,13 @@ std::string floatToString(float value)
     return buffer;
 }
 
+std::string floatToExactString(float value)
+{
+    char buffer[kNumberBufferSize];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+
 std::string intToString(int value)
 {
     char buffer[kNumberBufferSize];
@@ -51,7 +59,9 @@ std::string intToString(int value)
 
 float stringToFloat(const std::string& text)
 {
-    return static_cast<float>(std::atof(text.c_str()));
+    // Rounded once, to float: going through double could round a written float's shortest
+    // text to its neighbour.
+    return std::strtof(text.c_str(), nullptr);
 }
 
 int stringToInt(const std::string& text)

@@ -7,10 +7,13 @@ namespace planex
 {
 
 /// Number and list conversions shared by every reader and writer of the XML files.
-/// Reading is lenient (C `atof`/`atoi`: text that is not a number gives 0) because that is
+/// Reading is lenient (C `strtof`/`atoi`: text that is not a number gives 0) because that is
 /// how problem and graph files have always been read.
 std::string floatToString(float value); // "%.3f"
-std::string intToString(int value);     // "%d"
+/// The shortest text that reads back as exactly `value` ("0.1", "3.1415927", "1e-05"), for
+/// values that must survive a write and a read unchanged (configurations).
+std::string floatToExactString(float value);
+std::string intToString(int value); // "%d"
 float stringToFloat(const std::string& text);
 int stringToInt(const std::string& text);
 /// Splits at blanks (no quoting) and converts each token with `atof`.

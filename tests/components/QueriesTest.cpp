@@ -96,7 +96,7 @@ TEST_F(QueriesTest, WritingNumbersQueriesFromOneAndNamesValuesAfterTheDofs)
     const auto params = goal->getChildren("Param");
     ASSERT_EQ(params.size(), 3u);
     EXPECT_EQ(params[0]->getAttributes("name").front()->second, "point");
-    EXPECT_EQ(params[0]->getAttributes("value").front()->second, "4.000");
+    EXPECT_EQ(params[0]->getAttributes("value").front()->second, "4.0004");
 
     // Read back into the same record: the same configurations.
     queries().fromXMLNode(element.get());
@@ -258,7 +258,7 @@ TEST_F(QueriesTest, FreeFlyingQueriesEnterTheRoadmapWithAQuaternion)
     ASSERT_EQ(params.size(), 6u);
     EXPECT_EQ(params[3]->getAttributes("name").front()->second, "rx");
     EXPECT_EQ(params[5]->getAttributes("name").front()->second, "rz");
-    EXPECT_EQ(params[5]->getAttributes("value").front()->second, "1.000");
+    EXPECT_EQ(params[5]->getAttributes("value").front()->second, "1");
 }
 
 TEST_F(QueriesTest, RemovingAQueryDeletesItsPairOnly)

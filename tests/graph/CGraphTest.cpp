@@ -213,7 +213,7 @@ TEST(GraphFileTest, EmptyGraphIsAnEmptyGraphElement)
                                     "</scene>\n");
 }
 
-TEST(GraphFileTest, WriterListsValuesThenSuccessorsWithThreeDecimals)
+TEST(GraphFileTest, WriterListsExactValuesThenSuccessorsWithThreeDecimals)
 {
     CGraph graph;
     const CVector a{0.5f, -1.0f};
@@ -226,13 +226,13 @@ TEST(GraphFileTest, WriterListsValuesThenSuccessorsWithThreeDecimals)
                                     "<scene>\n"
                                     "  <graph dimension=\"2\" directed=\"0\">\n"
                                     "    <vertex id=\"0\">\n"
-                                    "      <conf val=\"0.500\"/>\n"
-                                    "      <conf val=\"-1.000\"/>\n"
+                                    "      <conf val=\"0.5\"/>\n"
+                                    "      <conf val=\"-1\"/>\n"
                                     "      <succ dist=\"0.123\" id=\"1\" penalty=\"0.000\"/>\n"
                                     "    </vertex>\n"
                                     "    <vertex id=\"1\">\n"
-                                    "      <conf val=\"2.000\"/>\n"
-                                    "      <conf val=\"0.123\"/>\n"
+                                    "      <conf val=\"2\"/>\n"
+                                    "      <conf val=\"0.12345\"/>\n"
                                     "      <succ dist=\"0.123\" id=\"0\" penalty=\"0.000\"/>\n"
                                     "    </vertex>\n"
                                     "  </graph>\n"

@@ -199,7 +199,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-TEST_F(PRMFilesTest, PathsRoundTripRoundedToThreeDecimals)
+TEST_F(PRMFilesTest, PathsRoundTripExactly)
 {
     PRM prm(false);
     EXPECT_TRUE(prm.savePath(path("empty.xml")));
@@ -211,8 +211,8 @@ TEST_F(PRMFilesTest, PathsRoundTripRoundedToThreeDecimals)
     ASSERT_TRUE(prm.loadPath(path("other.xml")));
     ASSERT_EQ(prm.getPath().size(), 2u);
     EXPECT_TRUE(prm.savePath(path("saved.xml")));
-    EXPECT_EQ(read(path("saved.xml")), "<Path>\n  <Node value=\"1.000 2.000 3.000\"/>\n"
-                                       "  <Node value=\"-4.000 5.000 6.000\"/>\n</Path>\n");
+    EXPECT_EQ(read(path("saved.xml")), "<Path>\n  <Node value=\"1 2.00049 3\"/>\n"
+                                       "  <Node value=\"-4 5 6\"/>\n</Path>\n");
 
     // A file without a document leaves the current path as it was.
     EXPECT_FALSE(prm.loadPath(path("missing.xml")));
@@ -225,12 +225,12 @@ TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)
                              "<scene>\n"
                              "  <graph dimension=\"2\" directed=\"0\">\n"
                              "    <vertex id=\"0\">\n"
-                             "      <conf val=\"0.500\"/>\n"
-                             "      <conf val=\"-1.000\"/>\n"
+                             "      <conf val=\"0.5\"/>\n"
+                             "      <conf val=\"-1\"/>\n"
                              "      <succ dist=\"0.123\" id=\"1\" penalty=\"0.000\"/>\n"
                              "    </vertex>\n"
                              "    <vertex id=\"1\">\n"
-                             "      <conf val=\"2.000\"/>\n"
+                             "      <conf val=\"2\"/>\n"
                              "      <conf val=\"0.123\"/>\n"
                              "      <succ dist=\"0.123\" id=\"0\" penalty=\"0.000\"/>\n"
                              "    </vertex>\n"

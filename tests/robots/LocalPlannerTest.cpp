@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,11 @@ TEST_F(LocalPlannerTest, ResolutionTestsBothEndsAndBisectsCoarseToFine)
         {"0.4", 0.8f, {1}},
         {"0.5", 0.5f, {}},
         {"0.5", 0.3f, {}},
+        // 0.3, 0.8, 1.0 and 5.3 steps: no tested stretch is longer than a step.
+        {"0.5", 0.15f, {}},
+        {"0.5", 0.4f, {}},
+        {"0.5", 0.5f, {}},
+        {"0.5", 2.65f, {4, 2, 1, 3, 5}},
     };
     for (const Case& c : cases)
     {
@@ -75,6 +81,32 @@ TEST_F(LocalPlannerTest, ResolutionTestsBothEndsAndBisectsCoarseToFine)
         expectValues(
             firstValues(planner.interpolate(robot, CVector{0.0f}, CVector{c.length}, true)),
             expected, std::string("step ") + c.step + ", length " + std::to_string(c.length));
+    }
+}
+
+TEST_F(LocalPlannerTest, NoTwoConsecutiveTestedConfigurationsAreFartherApartThanAStep)
+{
+    Robot& robot = lineRobot();
+    for (const char* method : {"Straight line - resolution", "Straight line - incremental"})
+    {
+        LocalPlanner& planner = selectPlanner(method);
+        for (const char* stepText : {"0.4", "0.05", "0.3"})
+        {
+            setStepSize(planner, stepText);
+            const float step = std::stof(stepText);
+            for (float length = 0.01f; length < 7.0f; length += 0.037f)
+            {
+                std::vector<float> tested =
+                    firstValues(planner.interpolate(robot, CVector{0.0f}, CVector{length}, true));
+                // The ends are vertices of the roadmap, tested on their own.
+                tested.push_back(0.0f);
+                tested.push_back(length);
+                std::sort(tested.begin(), tested.end());
+                for (std::size_t i = 1; i < tested.size(); ++i)
+                    ASSERT_LE(tested[i] - tested[i - 1], step * (1.0f + 1e-4f))
+                        << method << ", step " << stepText << ", length " << length;
+            }
+        }
     }
 }
 

@@ -153,7 +153,7 @@ TEST(CVectorTest, RotationLivesInElementsThreeToSix)
     EXPECT_FLOAT_EQ(fromAngles.w, expected.w);
 }
 
-TEST(CVectorTest, WritesThreeDecimalsSeparatedByBlanks)
+TEST(CVectorTest, WritesTheShortestExactValuesSeparatedByBlanks)
 {
     struct WriteCase
     {
@@ -161,8 +161,9 @@ TEST(CVectorTest, WritesThreeDecimalsSeparatedByBlanks)
         std::string text;
     };
     const WriteCase cases[] = {
-        {CVector(0.5f, -1.0f, 2.0004f), "0.500 -1.000 2.000"},
-        {CVector{1.0f / 3.0f}, "0.333"},
+        {CVector(0.5f, -1.0f, 2.0004f), "0.5 -1 2.0004"},
+        {CVector{1.0f / 3.0f}, "0.33333334"},
+        {CVector{1e-7f}, "1e-07"},
         {CVector(), ""},
     };
     for (WriteCase c : cases)
@@ -206,12 +207,14 @@ TEST(CVectorTest, ReadingAnElementWithoutAttributesLeavesTheVectorUnchanged)
     EXPECT_EQ(valuesOf(v), (std::vector<float>{1.0f, 2.0f}));
 }
 
-TEST(CVectorTest, WriteThenReadRoundsToThreeDecimals)
+TEST(CVectorTest, WriteThenReadGivesBackExactlyTheSameValues)
 {
-    CVector original{0.12345f, -7.0f, 1000.0f};
+    // A rounded quaternion or position can land a checked configuration in an obstacle.
+    CVector original{0.12345f, -7.0f,    1000.0f,     1.0f / 3.0f, 0.70710677f,
+                     1e-30f,   -3.4e38f, 16777215.0f, 0.1f};
     const std::unique_ptr<XMLNode> node(original.toXMLNode(false));
     const CVector read(node.get());
-    EXPECT_EQ(valuesOf(read), (std::vector<float>{0.123f, -7.0f, 1000.0f}));
+    EXPECT_EQ(valuesOf(read), original.values());
 }
 
 using CVectorDeathTest = ::testing::Test;

@@ -300,6 +300,26 @@ KIN_API int KIN_GetClosestPairs(int groupA, int groupB, int* count);
  * it: its distance to the surface), which are estimates. No overlapping pair:
  * KIN_GROUPS_DO_NOT_OVERLAP and *count = 0. */
 KIN_API int KIN_GetPenetrationDepths(int groupA, int groupB, int* count);
+/* The distances that prove a motion of a robot free. The bodies of `robot` are the groups of
+ * its subtree (itself included, in preorder, collision-capable) that hold collision-capable
+ * objects of their own. For each body: its ID in groups[i] and in distances[i] the smallest
+ * distance between its own objects and the subtree of `obstacles` minus the larger clearance
+ * of the two sides, so that a body collides (in KIN_CheckGroupCollision's sense) only where
+ * this is 0 or less. With `limits` (null: none), a body whose distance is limits[i] or more
+ * may get limits[i] instead: pairs that far apart are not measured, which makes far
+ * obstacles cheap. Without a limit, the largest float when `obstacles` has no
+ * collision-capable object. Writes at most `capacity` entries and sets *count to the number
+ * of bodies (which may be larger). Group arguments as in KIN_GetClosestPairs. */
+KIN_API int KIN_GetBodyDistances(int robot, int obstacles, int capacity, const float* limits,
+                                 int* groups, float* distances, int* count);
+/* Bounds on how far the points of `body` move when `group` (the body itself or a group above
+ * it) moves: *shift, the distance per unit change of group's position; *reach, the largest
+ * distance from group's origin of any point of the collision-capable objects body holds
+ * itself, whatever the rotations of the groups from group down to body (their positions and
+ * scalings as they are now). A rotation of group by an angle a thus moves no point of body
+ * farther than a * reach. `body` outside group's subtree: KIN_ILLEGAL_VALUE. */
+KIN_API int KIN_GetBodyReach(int group, int body, float* shift, float* reach);
+
 /* Copies up to count records of the last closest-pair or penetration query into buffer and
  * returns the number of records copied. When that query found no pair (or none was made)
  * and count >= 1, one record meaning "no pair" is written (IDs -1, points 0, distance
