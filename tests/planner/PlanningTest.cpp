@@ -1,4 +1,5 @@
 #include "components/PRMComponent.h"
+#include "components/PRMParameters.h"
 #include "components/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "planner/PRM.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 using namespace planex;
@@ -106,5 +108,73 @@ TEST(PlanningStagesTest, OptimizingAfterAFailedQueryChangesNothing)
     EXPECT_FALSE(prm.isRunning());
     EXPECT_FALSE(prm.isStopRequested());
 }
+
+struct OptimizerCase
+{
+    const char* problem;
+    const char* optimizer;
+    bool slow = false; // "Clearance*" with "Fast algorithm" 0, for 50 steps
+};
+
+class OptimizedPathCheckTest : public testing::TestWithParam<OptimizerCase>
+{
+};
+
+// The optimizers that move configurations (retraction, random moves) and cut branches put
+// only tested motions into the path: every motion passes the certified test and a walk.
+TEST_P(OptimizedPathCheckTest, EveryMotionOfTheOptimizedPathIsFree)
+{
+    const OptimizerCase& c = GetParam();
+    for (uint32_t seed = 1; seed <= 2; ++seed)
+    {
+        seedRandom(seed);
+        PRM prm(false);
+        ASSERT_TRUE(prm.loadXML(problemFile(c.problem)));
+        PRMComponent* optimization = prm.getComponent("Optimization");
+        ASSERT_TRUE(optimization->selectMethod(c.optimizer));
+        if (c.slow)
+        {
+            PRMParameters& parameters = optimization->getActiveMethod()->getParameters();
+            parameters.setParameter("Fast algorithm", "0");
+            parameters.setParameter("Retraction steps", "50");
+        }
+        // Long steps space the optimizers' configurations widely, so that a motion between
+        // two of them that nothing tested would often collide.
+        prm.getComponent("Local planner")
+            ->getActiveMethod()
+            ->getParameters()
+            .setParameter("Step size", "2");
+        prm.createEnvironment();
+        Statistic statistic(false);
+        prm.createPRM(&statistic);
+        ASSERT_TRUE(prm.queryPRM(&statistic));
+        prm.optimizePath(&statistic);
+        ASSERT_TRUE(prm.getMessages().empty()) << prm.getMessages().front();
+
+        std::string problem;
+        const std::vector<MotionCheck> checks = prm.checkPath(prm.getPath(), 0.01f, problem);
+        ASSERT_TRUE(problem.empty()) << problem;
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            EXPECT_TRUE(checks[i].free()) << c.optimizer << ", seed " << seed << ", motion " << i
+                                          << (checks[i].walkCollides ? ": collides" : ": unproven");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Optimizers, OptimizedPathCheckTest,
+                         testing::Values(OptimizerCase{"maze_planar_body.xml", "Retract to MA"},
+                                         OptimizerCase{"maze_planar_body.xml", "Clearance"},
+                                         OptimizerCase{"maze_planar_body.xml", "Clearance*"},
+                                         OptimizerCase{"rope.xml", "Clearance*", true},
+                                         OptimizerCase{"arm.xml", "Clearance*"}),
+                         [](const auto& info)
+                         {
+                             std::string name = std::string(info.param.problem) + "_" +
+                                                info.param.optimizer +
+                                                (info.param.slow ? "_slow" : "");
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 } // namespace
