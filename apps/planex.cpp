@@ -32,8 +32,8 @@ constexpr const char* kUsage =
     "                         [--optimizer NAME] [--no-optimize]\n"
     "      Loads the problem, builds the scene and the roadmap, answers the query,\n"
     "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
-    "      DIR/graph.xml with --save-graph). Exits 1 when the problem cannot be loaded,\n"
-    "      3 when no path was found.\n"
+    "      DIR/graph.xml with --save-graph). Exits 1 when the problem or its scene\n"
+    "      cannot be loaded, 3 when no path was found.\n"
     "  planex catalogue [FILE]\n"
     "      Writes every method of every family with its parameters (to standard output\n"
     "      without FILE).\n"
@@ -197,7 +197,13 @@ int run(const RunOptions& options)
     }
 
     prm.createEnvironment();
-    flushMessages(prm);
+    // Building the environment reports only failures (a scene that cannot be loaded):
+    // planning on without the scene's obstacles would give paths straight through them.
+    if (!prm.getMessages().empty())
+    {
+        flushMessages(prm);
+        return kExitFailure;
+    }
 
     // Every measurement is recorded unless the user's settings file exists; then its
     // switches decide.
