@@ -43,6 +43,7 @@ struct Library
     SceneTree tree;
     std::unique_ptr<ViewerStore> viewer; // only with visualisation on
     CollisionWorld collision;
+    MeshImportOptions meshImport; // set by KIN_SetMeshImportOptions
     int sessions = 1;
     bool haveResult = false;
     KIN_Result result{};
@@ -666,7 +667,7 @@ extern "C" int KIN_LoadScene(const char* path, int parent, int /*flags*/)
                 return KIN_FILE_ERROR;
             }
             SceneGroupDescription scene;
-            if (!SceneLoader::load(path, scene, lastErrorText))
+            if (!SceneLoader::load(path, lib.meshImport, scene, lastErrorText))
                 return KIN_FILE_ERROR;
             std::vector<std::string> labels;
             SceneLoader::collectLabels(scene, labels);
@@ -678,6 +679,24 @@ extern "C" int KIN_LoadScene(const char* path, int parent, int /*flags*/)
                     return KIN_LABEL_ALREADY_EXISTS;
                 }
             instantiate(lib, scene, *target);
+            return KIN_OK;
+        });
+}
+
+extern "C" int KIN_SetMeshImportOptions(const char* helper, float timeoutSeconds,
+                                        int memoryLimitMiB)
+{
+    return guarded(
+        [&](Library& lib) -> int
+        {
+            if (!std::isfinite(timeoutSeconds) || timeoutSeconds < 0.0f ||
+                timeoutSeconds > MeshLoader::kMaxTimeoutSeconds || memoryLimitMiB < 0 ||
+                static_cast<std::uint64_t>(memoryLimitMiB) >
+                    (MeshLoader::kMaxMemoryLimitBytes >> 20))
+                return KIN_ILLEGAL_VALUE;
+            lib.meshImport.helper = helper == nullptr ? std::string() : std::string(helper);
+            lib.meshImport.timeoutSeconds = timeoutSeconds;
+            lib.meshImport.memoryLimitBytes = static_cast<std::uint64_t>(memoryLimitMiB) << 20;
             return KIN_OK;
         });
 }

@@ -3,6 +3,7 @@
 #include "MeshLoader.h"
 #include "XmlReader.h"
 
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,9 @@ constexpr std::uintmax_t kMaxSceneFileBytes = 64u << 20;
 class DescriptionReader
 {
 public:
-    DescriptionReader(std::filesystem::path directory, std::string& error)
-        : directory_(std::move(directory)), error_(error)
+    DescriptionReader(std::filesystem::path directory, const MeshImportOptions& options,
+                      std::string& error)
+        : directory_(std::move(directory)), options_(options), error_(error)
     {
     }
 
@@ -306,16 +308,25 @@ private:
         std::error_code status;
         if (!std::filesystem::is_regular_file(path, status))
             return fail(element, "names the missing mesh file " + path.string());
-        // Meshes named more than once in one scene are read once.
-        const std::string key = path.lexically_normal().string() + "|" + std::to_string(scale.x()) +
-                                " " + std::to_string(scale.y()) + " " + std::to_string(scale.z());
+        // A mesh file named more than once in one scene is imported once; each scale it is
+        // named with gets its own geometry.
+        const std::string meshFile = path.lexically_normal().string();
+        auto imported = imports_.find(meshFile);
+        std::string message;
+        if (imported == imports_.end())
+        {
+            ImportedMesh mesh;
+            if (!MeshLoader::import(meshFile, options_, mesh, message))
+                return fail(element, message);
+            imported = imports_.emplace(meshFile, std::move(mesh)).first;
+        }
+        const MeshKey key{meshFile, {scale.x(), scale.y(), scale.z()}};
         auto cached = meshes_.find(key);
         if (cached == meshes_.end())
         {
             LoadedMesh loaded;
-            std::string message;
-            if (!MeshLoader::load(path.string(), scale, loaded, message))
-                return fail(element, message);
+            if (!MeshLoader::build(imported->second, scale, loaded, message))
+                return fail(element, "mesh file " + meshFile + ": " + message);
             cached = meshes_.emplace(key, std::move(loaded)).first;
         }
         const LoadedMesh& loaded = cached->second;
@@ -333,13 +344,17 @@ private:
     }
 
     std::filesystem::path directory_;
+    const MeshImportOptions& options_;
     std::string& error_;
-    std::map<std::string, LoadedMesh> meshes_;
+    using MeshKey = std::pair<std::string, std::array<double, 3>>; // file and scale
+    std::map<std::string, ImportedMesh> imports_;
+    std::map<MeshKey, LoadedMesh> meshes_;
 };
 
 } // namespace
 
-bool SceneLoader::load(const std::string& path, SceneGroupDescription& root, std::string& error)
+bool SceneLoader::load(const std::string& path, const MeshImportOptions& options,
+                       SceneGroupDescription& root, std::string& error)
 {
     root = SceneGroupDescription();
     std::error_code status;
@@ -381,7 +396,7 @@ bool SceneLoader::load(const std::string& path, SceneGroupDescription& root, std
             error = path + ": <scene> accepts only version=\"1\"";
             return false;
         }
-    DescriptionReader reader(file.parent_path(), message);
+    DescriptionReader reader(file.parent_path(), options, message);
     if (!reader.readChildren(document, root))
     {
         error = path + ": " + message;

@@ -4,6 +4,7 @@
 // can be checked as a whole before anything is created, so that a bad file changes nothing.
 
 #include "MathTypes.h"
+#include "MeshLoader.h"
 #include "SceneTree.h"
 #include "kinetra/ViewerState.h"
 
@@ -40,10 +41,11 @@ struct SceneGroupDescription
 class SceneLoader
 {
 public:
-    // Reads the file and every mesh it names. The root description stands for the parent group the
-    // scene is loaded into: only its objects and groups are used. False with error set on
-    // any problem.
-    static bool load(const std::string& path, SceneGroupDescription& root, std::string& error);
+    // Reads the file and every mesh it names (each mesh file imported once, as the options
+    // say). The root description stands for the parent group the scene is loaded into: only
+    // its objects and groups are used. False with error set on any problem.
+    static bool load(const std::string& path, const MeshImportOptions& options,
+                     SceneGroupDescription& root, std::string& error);
 
     // Every label of the description, in document order (duplicates included).
     static void collectLabels(const SceneGroupDescription& root, std::vector<std::string>& labels);

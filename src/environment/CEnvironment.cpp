@@ -390,7 +390,7 @@ void CEnvironment::startAnimation()
     setVisibility(optimizedPath_, false);
 }
 
-int CEnvironment::loadScene(const std::string& file, int parent)
+int CEnvironment::loadScene(const std::string& file, int parent, std::string* errorText)
 {
     suspend();
     // An absolute name is used as it stands. A relative name is resolved against the base
@@ -407,6 +407,8 @@ int CEnvironment::loadScene(const std::string& file, int parent)
             path = baseDirectory_ + lower;
     }
     const int rc = KIN_LoadScene(path.c_str(), parent, 0);
+    if (rc < 0 && errorText != nullptr)
+        *errorText = KIN_LastErrorText();
     resume();
     return rc;
 }

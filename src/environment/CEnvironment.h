@@ -137,8 +137,9 @@ public:
     void startAnimation();
 
     /// Loads a scene file (relative to the base directory) into `parent`; returns the
-    /// layer's code (negative on error).
-    int loadScene(const std::string& file, int parent);
+    /// layer's code (negative on error). On error, `errorText` (when given) receives the
+    /// layer's account of it: file, line and cause.
+    int loadScene(const std::string& file, int parent, std::string* errorText = nullptr);
 
     // Drawing.
     void drawVertex(int group, const CVector& configuration, float radius);

@@ -38,10 +38,13 @@ void ConstructionXML::construct(CEnvironment* environment)
         target = environment->createGroup("Data", scene, 1);
     }
 
-    const int rc = environment->loadScene(fileName_, target);
+    std::string cause;
+    const int rc = environment->loadScene(fileName_, target, &cause);
     if (rc < 0)
     {
-        getLog()->addMessage("Error loading file " + fileName_ + " (" + KIN_ErrorName(rc) + ")");
+        // The code name, then the layer's own account (file, line and cause) when it has one.
+        getLog()->addMessage("Error loading file " + fileName_ + " (" + KIN_ErrorName(rc) +
+                             (cause.empty() ? "" : ": " + cause) + ")");
         return;
     }
 

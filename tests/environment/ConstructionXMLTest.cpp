@@ -102,7 +102,12 @@ TEST_F(ConstructionXMLTest, MissingSceneFileIsReportedWithTheNameAsSet)
     set("Filename", "../Scenes/Nowhere.xml");
     construction_->construct(&environment_);
     ASSERT_EQ(log_.getMessages().size(), 1u);
-    EXPECT_EQ(log_.getMessages().front(), "Error loading file ../Scenes/Nowhere.xml (FILE_ERROR)");
+    // The name as set and the code name, then the layer's account of the cause.
+    const std::string& message = log_.getMessages().front();
+    EXPECT_EQ(message.rfind("Error loading file ../Scenes/Nowhere.xml (FILE_ERROR: scene file ", 0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("Nowhere.xml does not exist)"), std::string::npos) << message;
     // The walls group was made before the load failed and stays.
     EXPECT_GT(environment_.getWallsGroup(), 0);
 }

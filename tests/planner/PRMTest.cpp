@@ -168,8 +168,11 @@ TEST(PRMProblemFileTest, CreateEnvironmentReportsAMissingScene)
     prm.getComponent("Construction")
         ->setMethodParameters("Load from file", {"Filename"}, {"no/such/scene.xml"}, true);
     prm.createEnvironment();
-    EXPECT_EQ(prm.getMessages(),
-              std::vector<std::string>{"Error loading file no/such/scene.xml (FILE_ERROR)"});
+    ASSERT_EQ(prm.getMessages().size(), 1u);
+    EXPECT_EQ(
+        prm.getMessages().front().rfind("Error loading file no/such/scene.xml (FILE_ERROR: ", 0),
+        0u)
+        << prm.getMessages().front();
 }
 
 } // namespace

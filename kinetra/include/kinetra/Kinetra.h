@@ -248,6 +248,17 @@ KIN_API int KIN_CloneGroupRecursive(int* newIds, int root, int parent, int count
  * gives KIN_FILE_ERROR (details in KIN_LastErrorText); a label that exists already or twice
  * in the file gives KIN_LABEL_ALREADY_EXISTS; in both cases nothing is created. */
 KIN_API int KIN_LoadScene(const char* path, int parent, int flags);
+/* Mesh files are parsed in a child process, one per file, by the helper executable
+ * planex-mesh-import; a file that crashes the importer, runs past the time limit or needs
+ * more memory than the limit makes KIN_LoadScene fail with KIN_FILE_ERROR and the cause in
+ * KIN_LastErrorText. helper: the helper's path; timeoutSeconds (<= 86400): the time limit;
+ * memoryLimitMiB (<= 1048576): the helper's address-space limit. An unset value (null or
+ * empty helper, 0) comes from the environment variables PLANEX_MESH_IMPORT_HELPER,
+ * PLANEX_MESH_IMPORT_TIMEOUT (seconds) and PLANEX_MESH_IMPORT_MEMORY_MIB when they are set,
+ * else from the defaults: planex-mesh-import next to the running executable, else in the
+ * directory the programs are installed in; 20 s; 4096 MiB. Values out of range:
+ * KIN_ILLEGAL_VALUE. The options hold until the last KIN_End. */
+KIN_API int KIN_SetMeshImportOptions(const char* helper, float timeoutSeconds, int memoryLimitMiB);
 
 /* ---- Placement --------------------------------------------------------------------------- */
 
