@@ -35,22 +35,14 @@ constexpr const char* kUsage =
     "                         [--optimizer NAME] [--no-optimize]\n"
     "      Loads the problem, builds the scene and the roadmap, answers the query,\n"
     "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
-    "      DIR/graph.xml with --save-graph). Exits 1 when the problem or its scene
-"
-    "      cannot be loaded, 3 when no path was found.
-"
-    "  planex check PROBLEM.xml PATH.xml [--step S]
-"
-    "      Tests every motion of the path file with the certified straight-line test and
-"
-    "      with a walk at step S (default: a thousandth of the workspace diagonal); prints
-"
-    "      each motion's smallest clearance and, where it collides, the first colliding
-"
-    "      configuration and its penetration depth. Exits 0 when every motion is free, 4
-"
-    "      when one collides, 1 on bad input.
-"
+    "      DIR/graph.xml with --save-graph). Exits 1 when the problem or its scene\n"
+    "      cannot be loaded, 3 when no path was found.\n"
+    "  planex check PROBLEM.xml PATH.xml [--step S]\n"
+    "      Tests every motion of the path file with the certified straight-line test and\n"
+    "      with a walk at step S (default: a thousandth of the workspace diagonal); prints\n"
+    "      each motion's smallest clearance and, where it collides, the first colliding\n"
+    "      configuration and its penetration depth. Exits 0 when every motion is free, 4\n"
+    "      when one collides, 1 on bad input.\n"
     "  planex catalogue [FILE]\n"
     "      Writes every method of every family with its parameters (to standard output\n"
     "      without FILE).\n"
