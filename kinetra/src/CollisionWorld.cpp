@@ -27,6 +27,10 @@ constexpr std::size_t kBroadphaseMinObjects = 8;
 // Cylinder distances need a tight GJK tolerance to be right to ~1e-8 (the default leaves
 // errors of ~1e-4).
 constexpr double kDistanceTolerance = 1e-9;
+// Body distances may stop a mesh traversal once no part left can be closer than the best
+// pair by more than this share; the best pair's distance divided by 1 + this share is then
+// still a lower bound of the true distance, which is all a proof of freedom needs.
+constexpr double kBoundRelativeError = 0.25;
 // Contacts gathered when estimating the depth of a pair that involves a mesh.
 constexpr std::size_t kPenetrationContacts = 256;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
@@ -117,7 +121,8 @@ struct CollisionWorld::Impl
     bool collides(Object& a, Object& b);
     bool pairCollides(Object& a, Object& b, double margin);
     static bool contained(const Object& inner, const Object& outer);
-    double pairDistance(Object& a, Object& b, Vec3& pointA, Vec3& pointB);
+    // `lowerBound`: a lower bound of the distance is enough (points then approximate).
+    double pairDistance(Object& a, Object& b, Vec3& pointA, Vec3& pointB, bool lowerBound = false);
     double sphereMeshDistance(const Object& sphere, const Object& mesh, Vec3& onSphere,
                               Vec3& onMesh, bool& centreInside);
     Vec3 overlapPoint(Object& a, Object& b);
@@ -131,8 +136,10 @@ struct CollisionWorld::Impl
     // The closest pair between `looped` (objects of side A when `loopedIsA`) and the objects
     // of `searched`; infinity when there is none. Stops at the first overlap.
     // Pairs at `limit` or farther are not measured: with none closer, the result is `limit`.
+    // `lowerBound`: pair distances may be lower bounds (see pairDistance).
     double closestBetween(const std::vector<Object*>& looped, GroupCollisionCache& searched,
-                          bool loopedIsA, PairResult& result, double limit = kInfinity);
+                          bool loopedIsA, PairResult& result, double limit = kInfinity,
+                          bool lowerBound = false);
     void collectBodies(Group& group, GroupCollisionCache& obstacles, int capacity,
                        const float* limits, int* groups, float* distances, int& count);
 
@@ -151,6 +158,7 @@ struct CollisionWorld::Impl
     fcl::CollisionRequestd contactRequest;
     fcl::CollisionRequestd penetrationRequest;
     fcl::DistanceRequestd distanceRequest;
+    fcl::DistanceRequestd boundRequest;
     fcl::DistanceResultd distanceResult;
     // Stands for a point or a segment in broadphase searches; never reaches the narrowphase.
     TightCollisionObject probeObject;
@@ -168,6 +176,8 @@ CollisionWorld::Impl::Impl(SceneTree& sceneTree)
     penetrationRequest.gjk_solver_type = fcl::GST_LIBCCD;
     distanceRequest.gjk_solver_type = fcl::GST_LIBCCD;
     distanceRequest.distance_tolerance = kDistanceTolerance;
+    boundRequest = distanceRequest;
+    boundRequest.rel_err = kBoundRelativeError;
     probeObject.setUserData(nullptr);
 }
 
@@ -395,7 +405,8 @@ double CollisionWorld::Impl::sphereMeshDistance(const Object& sphere, const Obje
     return centreInside ? -(toSurface + radius) : toSurface - radius;
 }
 
-double CollisionWorld::Impl::pairDistance(Object& a, Object& b, Vec3& pointA, Vec3& pointB)
+double CollisionWorld::Impl::pairDistance(Object& a, Object& b, Vec3& pointA, Vec3& pointB,
+                                          bool lowerBound)
 {
     const WorldShapeKind kindA = a.world.kind, kindB = b.world.kind;
     bool inside = false;
@@ -405,13 +416,19 @@ double CollisionWorld::Impl::pairDistance(Object& a, Object& b, Vec3& pointA, Ve
     if (kindA == WorldShapeKind::Mesh && kindB == WorldShapeKind::Sphere)
         return sphereMeshDistance(b, a, pointB, pointA, inside);
     distanceResult.clear();
+    // Only a mesh traversal gains from stopping early; primitives are measured exactly.
+    const bool relaxed =
+        lowerBound && (kindA == WorldShapeKind::Mesh || kindB == WorldShapeKind::Mesh);
     const fcl::CollisionObjectd& objectA = fclObject(a);
-    fcl::distance(&objectA, &fclObject(b), distanceRequest, distanceResult);
+    fcl::distance(&objectA, &fclObject(b), relaxed ? boundRequest : distanceRequest,
+                  distanceResult);
     // Shape-mesh pairs come back in (mesh, shape) order.
     const bool swapped = distanceResult.o1 != objectA.collisionGeometry().get() &&
                          objectA.collisionGeometry() != fclObject(b).collisionGeometry();
     pointA = distanceResult.nearest_points[swapped ? 1 : 0];
     pointB = distanceResult.nearest_points[swapped ? 0 : 1];
+    if (relaxed && distanceResult.min_distance > 0.0)
+        return distanceResult.min_distance / (1.0 + kBoundRelativeError);
     return distanceResult.min_distance;
 }
 
@@ -766,9 +783,10 @@ void CollisionWorld::Impl::collectBodies(Group& group, GroupCollisionCache& obst
         {
             PairResult pair;
             const double limit = limits != nullptr ? limits[count] + clearance : kInfinity;
-            const double distance = obstacles.objects.empty()
-                                        ? limit
-                                        : closestBetween(bodyObjects, obstacles, true, pair, limit);
+            const double distance =
+                obstacles.objects.empty()
+                    ? limit
+                    : closestBetween(bodyObjects, obstacles, true, pair, limit, true);
             groups[count] = group.id;
             // No obstacle at all reads as the largest float, as in a closest-pair query.
             distances[count] = static_cast<float>(
@@ -782,7 +800,7 @@ void CollisionWorld::Impl::collectBodies(Group& group, GroupCollisionCache& obst
 
 double CollisionWorld::Impl::closestBetween(const std::vector<Object*>& looped,
                                             GroupCollisionCache& searched, bool loopedIsA,
-                                            PairResult& result, double limit)
+                                            PairResult& result, double limit, bool lowerBound)
 {
     double best = limit;
     // Returns true (stop) once an overlap is found: nothing is closer than that.
@@ -792,7 +810,7 @@ double CollisionWorld::Impl::closestBetween(const std::vector<Object*>& looped,
         if (best < kInfinity && objectA.world.aabb.gap(objectB.world.aabb) >= best)
             return false;
         Vec3 pointA, pointB;
-        double distance = pairDistance(objectA, objectB, pointA, pointB);
+        double distance = pairDistance(objectA, objectB, pointA, pointB, lowerBound);
         const bool overlap = distance <= 0.0 || Impl::contained(objectA, objectB) ||
                              Impl::contained(objectB, objectA);
         if (!overlap && distance >= best)

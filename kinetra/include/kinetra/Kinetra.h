@@ -316,7 +316,8 @@ KIN_API int KIN_GetPenetrationDepths(int groupA, int groupB, int* count);
  * objects of their own. For each body: its ID in groups[i] and in distances[i] the smallest
  * distance between its own objects and the subtree of `obstacles` minus the larger clearance
  * of the two sides, so that a body collides (in KIN_CheckGroupCollision's sense) only where
- * this is 0 or less. With `limits` (null: none), a body whose distance is limits[i] or more
+ * this is 0 or less. A distance between meshes may be given up to 20 % short (never long):
+ * the traversal stops once nothing left can be much closer. With `limits` (null: none), a body whose distance is limits[i] or more
  * may get limits[i] instead: pairs that far apart are not measured, which makes far
  * obstacles cheap. Without a limit, the largest float when `obstacles` has no
  * collision-capable object. Writes at most `capacity` entries and sets *count to the number
