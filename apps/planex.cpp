@@ -3,8 +3,10 @@
 #include "components/PRMComponent.h"
 #include "components/Statistic.h"
 #include "components/Termination.h"
+#include "planner/CfgProblem.h"
 #include "planner/PRM.h"
 #include "planner/PRMEvent.h"
+#include "planner/ProblemImporter.h"
 #include "util/CRegistry.h"
 #include "util/File.h"
 #include "util/RandomGenerator.h"
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -43,6 +46,12 @@ constexpr const char* kUsage =
     "      each motion's smallest clearance and, where it collides, the first colliding\n"
     "      configuration and its penetration depth. Exits 0 when every motion is free, 4\n"
     "      when one collides, 1 on bad input.\n"
+    "  planex import PROBLEM.cfg [--out DIR] [--copy-meshes] [--reference mean|origin]\n"
+    "      Reads a rigid-body problem (INI [problem] section: robot and world meshes, start\n"
+    "      and goal poses, volume bounds) and writes DIR/PROBLEM.xml, the scene files and\n"
+    "      the robot's definition for planex run. The poses place the mean of the robot\n"
+    "      mesh's vertices (--reference origin: the mesh's origin). Meshes are named where\n"
+    "      they are unless --copy-meshes copies them to DIR/meshes. Exits 1 on an error.\n"
     "  planex catalogue [FILE]\n"
     "      Writes every method of every family with its parameters (to standard output\n"
     "      without FILE).\n"
@@ -372,6 +381,61 @@ int check(int argc, char** argv)
     return kExitCollides;
 }
 
+int importProblem(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string file = argv[2];
+    planex::ProblemImporter::Options options;
+    options.outDirectory = ".";
+    for (int i = 3; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--copy-meshes")
+            options.copyMeshes = true;
+        else if (argument == "--out" && hasValue)
+            options.outDirectory = argv[++i];
+        else if (argument == "--reference" && hasValue &&
+                 (std::string_view(argv[i + 1]) == "mean" ||
+                  std::string_view(argv[i + 1]) == "origin"))
+            options.referencePoint = std::string_view(argv[++i]) == "mean"
+                                         ? planex::ProblemImporter::ReferencePoint::VertexMean
+                                         : planex::ProblemImporter::ReferencePoint::MeshOrigin;
+        else
+        {
+            std::fprintf(stderr, "planex import: unknown or incomplete argument '%s'\n",
+                         argument.c_str());
+            return kExitUsage;
+        }
+    }
+
+    std::string error;
+    std::vector<std::string> warnings;
+    const std::optional<planex::CfgProblem> problem =
+        planex::CfgProblem::read(file, error, warnings);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "warning: %s\n", warning.c_str());
+    if (!problem)
+    {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    const std::string name = std::filesystem::path(file).stem().string();
+    const std::string written = planex::ProblemImporter::write(*problem, name, options, error);
+    if (written.empty())
+    {
+        std::fprintf(stderr, "error: %s: %s\n", file.c_str(), error.c_str());
+        return kExitFailure;
+    }
+    std::printf("wrote %s (%s problem)\nplan it with: planex run %s\n", written.c_str(),
+                problem->planar ? "planar" : "3-D", written.c_str());
+    return kExitOk;
+}
+
 int catalogue(int argc, char** argv)
 {
     if (argc > 3)
@@ -424,6 +488,8 @@ int main(int argc, char** argv)
         return catalogue(argc, argv);
     if (command == "check")
         return check(argc, argv);
+    if (command == "import")
+        return importProblem(argc, argv);
     std::fputs(kUsage, stderr);
     return kExitUsage;
 }

@@ -1015,6 +1015,34 @@ extern "C" int KIN_GetBodyReach(int group, int body, float* shift, float* reach)
         });
 }
 
+extern "C" int KIN_GetGroupVertexMean(int group, float* mean, int* count)
+{
+    return guarded(
+        [&](Library& lib) -> int
+        {
+            if (mean == nullptr || count == nullptr)
+                return KIN_ILLEGAL_VALUE;
+            const Group* holder = lib.tree.group(group);
+            if (holder == nullptr)
+                return KIN_NO_SUCH_GROUP;
+            Vec3 sum = Vec3::Zero();
+            long long vertices = 0;
+            for (const Object* object : holder->objects)
+            {
+                if (object->shape.type != ShapeType::Mesh || object->shape.mesh == nullptr)
+                    continue;
+                for (const Vec3& vertex : object->shape.mesh->vertices())
+                    sum += object->centre + object->rotationMatrix * vertex;
+                vertices += static_cast<long long>(object->shape.mesh->vertices().size());
+            }
+            const Vec3 average = vertices > 0 ? Vec3(sum / static_cast<double>(vertices)) : sum;
+            for (int axis = 0; axis < 3; ++axis)
+                mean[axis] = static_cast<float>(average[axis]);
+            *count = static_cast<int>(vertices);
+            return KIN_OK;
+        });
+}
+
 extern "C" int KIN_GetPenetrationDepths(int groupA, int groupB, int* count)
 {
     return guarded(

@@ -246,6 +246,42 @@ TEST_F(MeshImport, AMeshNamedSeveralTimesIsImportedOnceWithItsLines)
     EXPECT_EQ(lineHits(parent, 2.5f, 0.2f, -1, 2.5f, 0.2f, 1), 0);
 }
 
+TEST_F(MeshImport, VertexMeanOfAGroupsOwnMeshesInItsFrame)
+{
+    // Corners of a tetrahedron (mean 1/4 1/4 1/4) and a duplicated corner, which is merged:
+    // the mean is over distinct positions. The second copy is scaled by 2, turned a quarter
+    // about z ((x, y) -> (-y, x)) and centred at (10, 0, 0); the sphere and the subgroup's
+    // mesh do not count.
+    TemporaryDirectory directory;
+    directory.write("tetra.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nv 1 0 0\n"
+                                 "f 1 2 3\nf 1 2 4\nf 1 3 4\nf 2 3 4\n");
+    const std::string scene = directory.write(
+        "scene.xml", "<scene><group label=\"body\"><sphere radius=\"5\" center=\"9 9 9\"/>"
+                     "<mesh file=\"tetra.obj\"/><mesh file=\"tetra.obj\" scale=\"2\" "
+                     "center=\"10 0 0\" orientation=\"0 0 1.5707963267948966\"/>"
+                     "<group><mesh file=\"tetra.obj\" center=\"100 0 0\"/></group>"
+                     "</group></scene>");
+    ASSERT_EQ(KIN_LoadScene(scene.c_str(), group(0), 0), KIN_OK) << KIN_LastErrorText();
+    int body = -1;
+    ASSERT_EQ(KIN_GetID(&body, "body"), KIN_OK);
+
+    float mean[3] = {-1, -1, -1};
+    int count = -1;
+    ASSERT_EQ(KIN_GetGroupVertexMean(body, mean, &count), KIN_OK);
+    EXPECT_EQ(count, 8);
+    // First copy sums to (1, 1, 1); the second to (10 * 4 - 2, 2, 2).
+    EXPECT_NEAR(mean[0], (1.0 + 38.0) / 8.0, 1e-5);
+    EXPECT_NEAR(mean[1], 3.0 / 8.0, 1e-5);
+    EXPECT_NEAR(mean[2], 3.0 / 8.0, 1e-5);
+
+    const int empty = group(0);
+    ASSERT_EQ(KIN_GetGroupVertexMean(empty, mean, &count), KIN_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(mean[0], 0.0f);
+    EXPECT_EQ(KIN_GetGroupVertexMean(12345, mean, &count), KIN_NO_SUCH_GROUP);
+    EXPECT_EQ(KIN_GetGroupVertexMean(body, nullptr, &count), KIN_ILLEGAL_VALUE);
+}
+
 TEST_F(MeshImport, SettingsNameTheHelperAndItsLimits)
 {
     struct Case

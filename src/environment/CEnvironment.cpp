@@ -306,6 +306,15 @@ bool CEnvironment::bodyReach(int group, int body, float& shift, float& reach)
     return KIN_GetBodyReach(group, body, &shift, &reach) == KIN_OK;
 }
 
+int CEnvironment::vertexMean(int group, std::array<float, 3>& mean)
+{
+    int count = 0;
+    mean = {0.0f, 0.0f, 0.0f};
+    if (KIN_GetGroupVertexMean(group, mean.data(), &count) != KIN_OK)
+        return 0;
+    return count;
+}
+
 void CEnvironment::setViewParams(const std::array<float, 9>& view)
 {
     if (visualise_)

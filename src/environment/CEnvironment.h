@@ -119,6 +119,9 @@ public:
     /// and per radian of any rotation of the groups from `group` down to `body` (`reach`).
     /// False when `body` is not in `group`'s subtree or the layer refuses the query.
     bool bodyReach(int group, int body, float& shift, float& reach);
+    /// The mean of the distinct vertices of the meshes `group` holds itself, in its frame, and
+    /// their number (0, with the mean 0 0 0, when it holds no mesh or does not exist).
+    int vertexMean(int group, std::array<float, 3>& mean);
 
     // Camera and animation.
     void setViewParams(const std::array<float, 9>& view);

@@ -41,6 +41,7 @@ Robot::Robot(std::string methodName, LocalPlanner* localPlanners, CEnvironment* 
 {
     parameters_.addScalar("Clearance", "0", "0", "1000", &clearance_);
     parameters_.addScalar("Bad clearance", "0.5", "0", "1000", &badClearance_);
+    parameters_.addVectorScalar("Position bounds", "", "", "", &positionBounds_);
 }
 
 Robot::~Robot() = default;
@@ -142,8 +143,17 @@ void Robot::resetCounters()
 void Robot::setWorkspaceBounds(const CVector& size)
 {
     for (const auto& method : getMethods())
-        if (RobotInfo* info = static_cast<Robot&>(*method).getInfo())
-            info->setWorkspaceBounds(size);
+    {
+        auto& robot = static_cast<Robot&>(*method);
+        RobotInfo* info = robot.getInfo();
+        if (info == nullptr)
+            continue;
+        if (!info->setPositionBounds(robot.positionBounds_))
+            warning("Robot " + robot.getName() +
+                    ": \"Position bounds\" needs a minimum and a maximum, in that order, for "
+                    "translation DOFs; pairs after the first bad one are ignored");
+        info->setWorkspaceBounds(size);
+    }
 }
 
 // ---- A robot ---------------------------------------------------------------------------

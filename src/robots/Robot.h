@@ -3,6 +3,7 @@
 #include "components/PRMComponent.h"
 #include "planner/PRMEvent.h"
 #include "robots/RobotInfo.h"
+#include "util/CVector.h"
 
 #include <memory>
 #include <string>
@@ -58,7 +59,8 @@ public:
     /// Zeroes the collision-check counter of the family and of every robot.
     void resetCounters();
 
-    /// Gives every robot's description the workspace size for its unset translation bounds.
+    /// Gives every robot's description its "Position bounds" and then the workspace size for
+    /// its translation bounds that are still unset.
     void setWorkspaceBounds(const CVector& size);
 
     const std::vector<std::string>& getImportedFiles() const { return importedFiles_; }
@@ -138,6 +140,9 @@ private:
     float clearance_ = 0.0f;
     float badClearance_ = 0.5f;
     int collisionChecks_ = 0;
+    /// Minimum and maximum of each translation DOF in turn, set in the problem file; empty
+    /// leaves the bounds to the robot's definition and the workspace.
+    CVector positionBounds_;
     std::unique_ptr<RobotInfo> animationCopy_;
 
     std::vector<std::string> importedNames_;

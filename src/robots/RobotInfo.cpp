@@ -126,6 +126,23 @@ XMLNode* RobotInfo::toXMLNode(bool flag)
     return element;
 }
 
+bool RobotInfo::setPositionBounds(const CVector& bounds)
+{
+    std::size_t next = 0;
+    for (RobotDof& dof : dofs_)
+    {
+        if (next + 1 >= bounds.size())
+            break;
+        if (dof.getType() != DofType::Translation)
+            continue;
+        if (bounds[next] > bounds[next + 1])
+            return false;
+        dof.setBounds(bounds[next], bounds[next + 1]);
+        next += 2;
+    }
+    return next == bounds.size();
+}
+
 void RobotInfo::setWorkspaceBounds(const CVector& size)
 {
     std::size_t translation = 0;

@@ -45,6 +45,12 @@ public:
     /// A "robotInfo" element with the type and one "dof" child per DOF.
     XMLNode* toXMLNode(bool flag) override;
 
+    /// Gives translation DOF k (counted over the translations) the bounds bounds[2k] and
+    /// bounds[2k + 1] for each pair `bounds` holds. False, with the DOFs from the first pair
+    /// whose minimum lies above its maximum (or a pair without a translation, or an odd value
+    /// left) unchanged, when `bounds` does not fit.
+    bool setPositionBounds(const CVector& bounds);
+
     /// Gives every translation DOF k (counted over the translations) whose bounds are not
     /// both set the bounds ±size[k] / 2, or 0 and 0 when `size` has no entry k.
     void setWorkspaceBounds(const CVector& size);

@@ -5,6 +5,9 @@
 #include "util/XMLNode.h"
 #include "util/XMLParser.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace planex
 {
 
@@ -20,6 +23,17 @@ std::string firstAttribute(const XMLNode* node, const std::string& name)
     return attributes.empty() ? std::string() : attributes.front()->second;
 }
 
+/// Robot definitions kept next to a robot file (in the lookup table's format) are found
+/// before those of the global lookup table.
+constexpr const char* kDefinitionFile = "RobotLookupTable.xml";
+
+/// Both names lead to one existing file.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
 /// The value of an element's first attribute, whatever its name.
 std::string firstValue(const XMLNode* node)
 {
@@ -29,17 +43,20 @@ std::string firstValue(const XMLNode* node)
 
 } // namespace
 
-XMLRobot::Entry XMLRobot::findEntry(const std::string& file, const CEnvironment& environment)
+XMLRobot::Entry XMLRobot::findEntryIn(const std::string& table, const std::string& file,
+                                      const std::filesystem::path& robotPath)
 {
     Entry entry;
     entry.name = kDefaultName;
-    entry.table = std::make_unique<XMLParser>(lookupTablePath(environment));
+    entry.table = std::make_unique<XMLParser>(table);
     const XMLNode* root = entry.table->getRoot();
     if (root == nullptr)
         return entry;
+    const std::filesystem::path tableDirectory = std::filesystem::path(table).parent_path();
     for (XMLNode* candidate : root->getChildren())
     {
-        if (firstAttribute(candidate, "filename") != file)
+        const std::string filename = firstAttribute(candidate, "filename");
+        if (filename != file && !sameFile(tableDirectory / filename, robotPath))
             continue;
         entry.node = candidate;
         for (const XMLNode* child : candidate->getChildren("Name"))
@@ -50,6 +67,20 @@ XMLRobot::Entry XMLRobot::findEntry(const std::string& file, const CEnvironment&
         break;
     }
     return entry;
+}
+
+XMLRobot::Entry XMLRobot::findEntry(const std::string& file, const CEnvironment& environment)
+{
+    const bool absolute = !file.empty() && file.front() == '/';
+    const std::filesystem::path robotPath = absolute ? file : environment.getBaseDirectory() + file;
+    const std::filesystem::path beside = robotPath.parent_path() / kDefinitionFile;
+    if (std::filesystem::exists(beside))
+    {
+        Entry entry = findEntryIn(beside.string(), file, robotPath);
+        if (entry.node != nullptr)
+            return entry;
+    }
+    return findEntryIn(lookupTablePath(environment), file, robotPath);
 }
 
 XMLRobot::XMLRobot(const std::string& file, LocalPlanner* localPlanners, CEnvironment* environment)

@@ -2,6 +2,7 @@
 
 #include "robots/Robot.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,9 @@ namespace planex
 class XMLParser;
 
 /// A rigid or articulated robot whose geometry is a scene file and whose DOFs come from the
-/// lookup-table entry of that file. Its component name is the label of its root group.
+/// lookup-table entry of that file: in a "RobotLookupTable.xml" next to the file when that
+/// one has an entry for it, else in the global table. Its component name is the label of its
+/// root group.
 class XMLRobot : public Robot
 {
 public:
@@ -36,7 +39,11 @@ private:
         XMLNode* node = nullptr;
         std::string name;
     };
+    /// The entry for `file` in the definition file next to it, else in the global table.
     static Entry findEntry(const std::string& file, const CEnvironment& environment);
+    /// The entry of `table` whose "filename" is `file` or names the file at `robotPath`.
+    static Entry findEntryIn(const std::string& table, const std::string& file,
+                             const std::filesystem::path& robotPath);
 
     XMLRobot(const std::string& file, LocalPlanner* localPlanners, CEnvironment* environment,
              Entry entry);

@@ -64,7 +64,7 @@ TEST_F(RobotFamilyTest, ThePointRobotComesFromTheLookupTable)
     EXPECT_EQ(point.getInfo()->getNumTranslations(), 3);
     EXPECT_EQ(point.getGroup(), environment_->getID("Robot - Point"));
     EXPECT_EQ(point.getParameters().getParameterNames(),
-              (std::vector<std::string>{"Clearance", "Bad clearance"}));
+              (std::vector<std::string>{"Clearance", "Bad clearance", "Position bounds"}));
     EXPECT_EQ(point.getBadClearance(), 0.5f);
 }
 
@@ -159,6 +159,59 @@ TEST_F(RobotFamilyTest, TheFamilyElementImportsSelectsAndSetsParameters)
     EXPECT_EQ(attributes[0]->second, "../robots/planar_body.xml");
     EXPECT_EQ(attributes[1]->first, "name");
     EXPECT_EQ(attributes[1]->second, "Rope");
+}
+
+TEST_F(RobotFamilyTest, PositionBoundsComeFromTheProblemTheDefinitionOrTheWorkspace)
+{
+    // The problem's "Position bounds" win over the lookup table; a translation without
+    // them, and a robot without them, keeps the centred workspace bounds.
+    readFamily("<Robot import=\"../robots/rigid_body.xml\" name=\"Rigid body\" "
+               "Position_bounds=\"-5 15 0 2\"/>");
+    readFamily("<Robot import=\"../robots/cube.xml\"/>");
+    robots_->setWorkspaceBounds(CVector{40, 40, 40});
+    const auto bounds = [&](const char* robot, std::size_t dof)
+    {
+        const RobotDof& d = static_cast<Robot&>(*robots_->findMethod(robot)).getInfo()->getDof(dof);
+        return std::pair<float, float>(d.getMin(), d.getMax());
+    };
+    EXPECT_EQ(bounds("Rigid body", 0), std::make_pair(-5.0f, 15.0f));
+    EXPECT_EQ(bounds("Rigid body", 1), std::make_pair(0.0f, 2.0f));
+    EXPECT_EQ(bounds("Rigid body", 2), std::make_pair(-20.0f, 20.0f));
+    EXPECT_EQ(bounds("Cube", 0), std::make_pair(-20.0f, 20.0f));
+
+    // A minimum above its maximum is refused with a warning.
+    readFamily("<Robot name=\"Cube\" Position_bounds=\"3 1\"/>");
+    ::testing::internal::CaptureStdout();
+    robots_->setWorkspaceBounds(CVector{40, 40, 40});
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Position bounds"), std::string::npos);
+    EXPECT_EQ(bounds("Cube", 0), std::make_pair(-20.0f, 20.0f));
+}
+
+TEST_F(RobotFamilyTest, ARobotDefinedNextToItsFileNeedsNoGlobalEntry)
+{
+    // A robot scene and its definition (with off-centre bounds) in a directory of their own:
+    // the entry names the file relative to that directory.
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("planex_beside_" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / "brick.xml")
+        << "<scene><group label=\"Brick\"><box size=\"1 1 1\"/></group></scene>";
+    std::ofstream(directory / "RobotLookupTable.xml")
+        << "<RobotLookupTable><Entry filename=\"brick.xml\"><Name value=\"Brick\"/>"
+           "<DOFS type=\"translating3d\">"
+           "<DOF name=\"Brick\" type=\"translation\" axis=\"x\" min=\"2\" max=\"30\"/>"
+           "<DOF name=\"Brick\" type=\"translation\" axis=\"y\"/>"
+           "<DOF name=\"Brick\" type=\"translation\" axis=\"z\"/></DOFS></Entry>"
+           "</RobotLookupTable>";
+    const bool added = robots_->addRobotFile((directory / "brick.xml").string());
+    std::filesystem::remove_all(directory);
+    ASSERT_TRUE(added);
+    robots_->setWorkspaceBounds(CVector{10, 10, 10});
+    const RobotInfo& info = *robots_->getActiveRobot()->getInfo();
+    EXPECT_EQ(robots_->getActiveRobot()->getName(), "Brick");
+    EXPECT_EQ(info.getDof(0).getMin(), 2.0f);
+    EXPECT_EQ(info.getDof(0).getMax(), 30.0f);
+    EXPECT_EQ(info.getDof(1).getMin(), -5.0f);
 }
 
 TEST_F(VisualRobotFamilyTest, RemovingRobotsLeavesOnlyThePoint)

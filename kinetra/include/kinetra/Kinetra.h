@@ -331,6 +331,12 @@ KIN_API int KIN_GetBodyDistances(int robot, int obstacles, int capacity, const f
  * scalings as they are now). A rotation of group by an angle a thus moves no point of body
  * farther than a * reach. `body` outside group's subtree: KIN_ILLEGAL_VALUE. */
 KIN_API int KIN_GetBodyReach(int group, int body, float* shift, float* reach);
+/* The mean of the vertices of the meshes that `group` holds itself (not those of its
+ * subgroups), in the group's frame: each mesh's distinct vertex positions (equal positions
+ * merged on loading, mesh scale applied) moved by its object's rotation and centre. *count
+ * receives the number of vertices averaged; with none, *count is 0 and mean is 0 0 0.
+ * mean: three floats. */
+KIN_API int KIN_GetGroupVertexMean(int group, float* mean, int* count);
 
 /* Copies up to count records of the last closest-pair or penetration query into buffer and
  * returns the number of records copied. When that query found no pair (or none was made)
