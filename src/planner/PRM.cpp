@@ -5,15 +5,15 @@
 #include "components/PRMComponents.h"
 #include "components/Queries.h"
 #include "components/Termination.h"
-#include "graph/Neighbor.h"
-#include "sampling/Sampling.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
 #include "graph/CConnectedComponents.h"
 #include "graph/CDijkstra.h"
 #include "graph/CGraph.h"
+#include "graph/Neighbor.h"
 #include "robots/LocalPlanner.h"
 #include "robots/Robot.h"
+#include "sampling/Sampling.h"
 #include "util/File.h"
 #include "util/XMLNode.h"
 #include "util/XMLParser.h"
@@ -136,9 +136,18 @@ bool PRM::loadXML(const std::string& fileName)
     reset(PRM_EVENT_LOAD);
     removeRobots();
     environment->emptyGroup(environment->getSceneGroup());
-    const bool loaded = XMLInterface::loadXML(fileName);
+    bool loaded = false;
+    bool problemRead = false;
+    if (namesXMLDocument(fileName))
+    {
+        const XMLParser parser(fileName);
+        XMLNode* root = parser.getRoot();
+        problemRead = root != nullptr && root->getName() == "Problem";
+        loaded = root != nullptr && fromXMLNode(root);
+    }
     environment->resume();
-    if (!loaded)
+    // A problem whose content was refused has said why in the log already.
+    if (!loaded && !problemRead)
         components_->getLog()->addMessage("Error opening '" + fileName + " '.");
     return loaded;
 }
@@ -150,16 +159,18 @@ bool PRM::fromXMLNode(XMLNode* node)
         components_->getLog()->addMessage("This is no 'Single run' file.");
         return false;
     }
+    // Every element is read even after a refused one, so that the log lists every problem.
+    bool understood = true;
     for (XMLNode* child : node->getChildren())
     {
         if (child->getName() == "Scene" || child->getName() == "Prm")
-            components_->fromXMLNode(child);
+            understood = components_->fromXMLNode(child) && understood;
         else if (child->getName() == "Queries")
             components_->getQueries()->fromXMLNode(child);
         else if (child->getName() == "Visualizer")
             components_->getEnvironment()->fromXMLNode(child);
     }
-    return true;
+    return understood;
 }
 
 XMLNode* PRM::toXMLNode(bool all)
@@ -207,9 +218,7 @@ bool PRM::saveGraph(const std::string& fileName)
 
 bool PRM::loadGraph(const std::string& fileName)
 {
-    components_->getDijkstra()->reset(); // its path points into the graph being replaced
-    return readGraphFile(*components_->getGraph(), *components_->getConnectedComponents(),
-                         fileName);
+    return replaceRoadmap(fileName);
 }
 
 const std::vector<std::string>& PRM::getMessages() const

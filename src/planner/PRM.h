@@ -117,7 +117,15 @@ private:
     /// True when the edge a-b is wanted although it closes a cycle: the roadmap offers no
     /// path between them within the neighbor method's cycle factor.
     bool addCykel(CVertex* a, CVertex* b);
-    bool addQueries();
+    /// Puts the queries into the roadmap once per roadmap. With `connectNow` each query
+    /// vertex is joined at once to its nearest reachable vertex, as "In query phase" does.
+    bool addQueries(bool connectNow);
+    /// False for the vertex itself and for a vertex `a` is already joined to.
+    static bool canConnect(const CVertex& a, const CVertex& b);
+    /// Replaces the roadmap with a graph file and puts queries that pointed into the old
+    /// roadmap into the new one; false when the file cannot be read (the roadmap is then
+    /// empty or unchanged, see `readGraphFile`).
+    bool replaceRoadmap(const std::string& fileName);
     bool connectStartToGoal();
 
     void drawRoadmap(int edgeForm);

@@ -86,7 +86,7 @@ bool PRM::queryPRM(Statistic* statistic)
     }
 
     const int64_t start = counter();
-    if (!adding->addsQueriesInConstruction() && !addQueries())
+    if (!adding->addsQueriesInConstruction() && !addQueries(false))
     {
         log->addMessage("There are no valid queries present.");
         return false;
