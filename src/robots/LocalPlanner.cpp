@@ -48,7 +48,7 @@ LocalPlanner::LocalPlanner(MessageLog* log, Metric* metrics)
 LocalPlanner::LocalPlanner(std::string methodName, Metric* metrics)
     : PRMComponent(std::move(methodName)), metrics_(metrics)
 {
-    parameters_.addScalar("Step size", "0.4", "0", "2", &stepSize_);
+    parameters_.addScalar("Step size", "0.4", "0.001", "2", &stepSize_);
 }
 
 LocalPlanner::~LocalPlanner() = default;

@@ -43,8 +43,8 @@ PointRobot::PointRobot(LocalPlanner* localPlanners, CEnvironment* environment)
                 continue;
             const auto dofs = entry->getChildren("DOFS");
             auto info = std::make_unique<RobotInfo>(environment);
-            info->fromXMLNode(dofs.empty() ? nullptr : dofs.front());
-            info_ = std::move(info);
+            if (info->fromXMLNode(dofs.empty() ? nullptr : dofs.front()))
+                info_ = std::move(info);
         }
     }
     if (parser.getRoot() == nullptr)

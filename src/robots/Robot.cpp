@@ -57,6 +57,7 @@ bool Robot::fromXMLNode(XMLNode* node)
     if (node == nullptr)
         return false;
     std::string robotName;
+    bool imported = true;
     std::vector<std::string> names;
     std::vector<std::string> values;
     for (const XMLAttribute* attribute : node->getAttributes())
@@ -64,7 +65,18 @@ bool Robot::fromXMLNode(XMLNode* node)
         if (attribute->first == "name")
             robotName = attribute->second;
         else if (attribute->first == "import")
-            addRobotFile(attribute->second);
+        {
+            // A robot the lookup table cannot describe is refused (the warnings say why);
+            // the problem then names a robot that does not exist.
+            const bool repeated = std::find(importedFiles_.begin(), importedFiles_.end(),
+                                            attribute->second) != importedFiles_.end();
+            if (!addRobotFile(attribute->second) && !repeated)
+            {
+                if (MessageLog* log = getLog())
+                    log->addMessage("The robot " + attribute->second + " cannot be imported!");
+                imported = false;
+            }
+        }
         else
         {
             std::string name = attribute->first;
@@ -75,10 +87,8 @@ bool Robot::fromXMLNode(XMLNode* node)
     }
     if (robotName == kRopeName && findMethod(kRopeName) == nullptr)
         addMethod(std::make_unique<RopeRobot>(localPlanners_, environment_), getLog(), false);
-    if (!robotName.empty())
-        setMethodParameters(robotName, names, values, true);
-    PRMComponent::fromXMLNode(node);
-    return true;
+    const bool applied = robotName.empty() || setMethodParameters(robotName, names, values, true);
+    return PRMComponent::fromXMLNode(node) && applied && imported;
 }
 
 std::vector<std::string> Robot::attributeNames()

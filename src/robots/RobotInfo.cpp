@@ -91,8 +91,13 @@ void RobotInfo::addDof(RobotDof dof)
 
 bool RobotInfo::fromXMLNode(XMLNode* node)
 {
+    // Lookup-table content: an entry without a "DOFS" element describes no robot, which the
+    // robot refuses.
     if (node == nullptr)
-        fatalError("In RobotInfo: the robot type doesn't exist!");
+    {
+        warning("In RobotInfo: the robot type doesn't exist!");
+        return false;
+    }
 
     if (const XMLNode* entry = node->getParent())
     {

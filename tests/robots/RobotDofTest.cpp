@@ -218,8 +218,11 @@ TEST(RobotInfoTest, PointTakesTheTranslationValues)
     EXPECT_EQ(point, (std::array<float, 3>{1.0f, 2.0f, 0.0f}));
 }
 
-TEST(RobotInfoDeathTest, AMissingDescriptionIsFatal)
+TEST(RobotInfoTest, AMissingDescriptionIsRefusedWithAWarning)
 {
     RobotInfo info;
-    EXPECT_DEATH(info.fromXMLNode(nullptr), "In RobotInfo: the robot type doesn't exist!");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(info.fromXMLNode(nullptr));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Warning: In RobotInfo: the robot type doesn't exist!\n");
 }

@@ -253,29 +253,42 @@ TEST_F(RobotFamilyTest, TheRopeIsRebuiltOnlyOnEventOneAfterAChange)
     EXPECT_EQ(robot.getInfo(), rebuilt);
 }
 
-TEST(RobotLookupTableTest, AFamilyWithoutAPointEntryHasNoRobot)
+TEST(RobotLookupTableTest, AFamilyWithoutADescribedPointHasNoRobot)
 {
-    // A base directory whose "../robots" holds a table without a "point" entry.
+    // A base directory whose "../robots" holds a table that describes no point robot: no
+    // "point" entry, or one without "DOFS" (which once ended the process).
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("planex_robots_" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "bin");
     std::filesystem::create_directories(root / "robots");
-    std::ofstream(root / "robots" / "RobotLookupTable.xml")
-        << "<RobotLookupTable><Entry filename=\"other\"/></RobotLookupTable>\n";
-
-    MessageLog log(false);
-    CEnvironment environment(false);
-    environment.setBaseDirectory((root / "bin").string() + "/");
-    Metric metrics(&log);
-    LocalPlanner planners(&log, &metrics);
-    ::testing::internal::CaptureStdout();
-    Robot robots(&log, &planners, &environment);
-    const std::string warnings = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(warnings.find("no entry for the point robot"), std::string::npos);
-    EXPECT_TRUE(robots.getMethods().empty());
-    EXPECT_EQ(robots.getActiveRobot(), nullptr);
-    robots.removeRobots();
-    EXPECT_EQ(robots.getActiveRobot(), nullptr);
+    const struct
+    {
+        const char* table;
+        const char* warning;
+    } cases[] = {
+        {"<RobotLookupTable><Entry filename=\"other\"/></RobotLookupTable>\n",
+         "no entry for the point robot"},
+        {"<RobotLookupTable><Entry filename=\"point\"><DOF5 type=\"translating3d\"/></Entry>"
+         "</RobotLookupTable>\n",
+         "In RobotInfo: the robot type doesn't exist!"},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(root / "robots" / "RobotLookupTable.xml") << c.table;
+        MessageLog log(false);
+        CEnvironment environment(false);
+        environment.setBaseDirectory((root / "bin").string() + "/");
+        Metric metrics(&log);
+        LocalPlanner planners(&log, &metrics);
+        ::testing::internal::CaptureStdout();
+        Robot robots(&log, &planners, &environment);
+        const std::string warnings = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        EXPECT_TRUE(robots.getMethods().empty());
+        EXPECT_EQ(robots.getActiveRobot(), nullptr);
+        robots.removeRobots();
+        EXPECT_EQ(robots.getActiveRobot(), nullptr);
+    }
     std::filesystem::remove_all(root);
 }
 
