@@ -160,6 +160,19 @@ bool Queries::validate(Robot* robot)
         }
     }
 
+    // A configuration outside the robot's ranges (or not finite) is no query of this robot,
+    // and the motions towards it would be practically endless.
+    for (std::size_t query = 0; query < getNumQueries(); ++query)
+    {
+        if (!info->admits(toRobotForm(configurations[2 * query], robot)) ||
+            !info->admits(toRobotForm(configurations[2 * query + 1], robot)))
+        {
+            addMessage(kInvalidMessage);
+            clearQueries(true);
+            return false;
+        }
+    }
+
     CEnvironment* environment = robot->getEnvironment();
     int removed = 0;
     if (environment != nullptr)

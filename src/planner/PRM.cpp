@@ -13,6 +13,7 @@
 #include "graph/Neighbor.h"
 #include "robots/LocalPlanner.h"
 #include "robots/Robot.h"
+#include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
 #include "util/File.h"
 #include "util/XMLNode.h"
@@ -201,13 +202,21 @@ bool PRM::loadPath(const std::string& fileName)
     const XMLParser parser(fileName);
     if (parser.getRoot() == nullptr)
         return false;
-    path_.clear();
+    // Every configuration must be one of the active robot's: a value out of its ranges
+    // would make the motions to it, which optimizers and measurements walk step by step,
+    // practically endless.
+    const Robot* robot = components_->getRobot()->getActiveRobot();
+    const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
+    std::vector<CVector> path;
     for (XMLNode* child : parser.getRoot()->getChildren())
     {
         CVector configuration;
         configuration.fromXMLNode(child);
-        path_.push_back(std::move(configuration));
+        if (info != nullptr && !info->admits(configuration))
+            return false;
+        path.push_back(std::move(configuration));
     }
+    path_ = std::move(path);
     return true;
 }
 

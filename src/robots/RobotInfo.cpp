@@ -6,6 +6,7 @@
 #include "util/XMLNode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace planex
 {
@@ -87,6 +88,38 @@ void RobotInfo::addDof(RobotDof dof)
         break;
     }
     dofs_.push_back(std::move(dof));
+}
+
+bool RobotInfo::admits(const CVector& configuration) const
+{
+    // Values written with three decimals leave a unit quaternion's length within this of 1.
+    constexpr float kQuaternionLengthTolerance = 0.01f;
+    if (configuration.size() != static_cast<std::size_t>(configSize_))
+        return false;
+    std::size_t i = 0;
+    for (const RobotDof& dof : dofs_)
+    {
+        const auto count = static_cast<std::size_t>(dof.valueCount());
+        float squaredLength = 0.0f;
+        for (std::size_t k = i; k < i + count; ++k)
+        {
+            if (!std::isfinite(configuration[k]))
+                return false;
+            squaredLength += configuration[k] * configuration[k];
+        }
+        if (dof.getType() == DofType::Quaternion)
+        {
+            if (std::abs(std::sqrt(squaredLength) - 1.0f) > kQuaternionLengthTolerance)
+                return false;
+        }
+        else if (count == 1 && ((dof.hasMin() && configuration[i] < dof.getMin()) ||
+                                (dof.hasMax() && configuration[i] > dof.getMax())))
+        {
+            return false;
+        }
+        i += count;
+    }
+    return true;
 }
 
 bool RobotInfo::fromXMLNode(XMLNode* node)

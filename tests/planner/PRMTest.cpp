@@ -1,5 +1,6 @@
 #include "planner/PRM.h"
 #include "components/PRMComponent.h"
+#include "components/Statistic.h"
 #include "util/XMLNode.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,40 @@ TEST_F(PRMFilesTest, PathsRoundTripRoundedToThreeDecimals)
     // A file without a document leaves the current path as it was.
     EXPECT_FALSE(prm.loadPath(path("missing.xml")));
     EXPECT_EQ(prm.getPath().size(), 2u);
+}
+
+// A path file for the problem's robot: each configuration must be one of the robot's, or
+// the motions between them (measured, optimized and checked step by step) never end.
+TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
+{
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(std::string(PLANEX_SOURCE_DIR) + "/problems/rope.xml"));
+    prm.createEnvironment();
+    ASSERT_TRUE(
+        prm.getComponent("Adding method")
+            ->setMethodParameters("Load from file", {"Filename"}, {path("path.xml")}, true));
+    const struct
+    {
+        const char* nodes;
+        bool accepted;
+    } cases[] = {
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0.5 -0.5 0"/>)", true},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="1e30 0 0 0 0 0"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0 7"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 nan 0 0 0 0"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0"/>)", false},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(path("path.xml")) << "<Path>" << c.nodes << "</Path>\n";
+        Statistic statistic(true);
+        prm.clearMessages();
+        EXPECT_EQ(prm.queryPRM(&statistic), c.accepted) << c.nodes;
+        EXPECT_EQ(prm.getPath().size(), c.accepted ? 2u : 0u);
+        if (!c.accepted)
+            EXPECT_EQ(prm.getMessages(),
+                      std::vector<std::string>{"Error loading path: " + path("path.xml")});
+    }
 }
 
 TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)
