@@ -16,11 +16,15 @@
 #include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
 #include "util/File.h"
+#include "util/StringConversions.h"
 #include "util/XMLNode.h"
 #include "util/XMLParser.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -38,6 +42,24 @@ std::string executablePath()
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
+}
+
+/// The configuration of a path file's node: its first attribute, a list of numbers. Path
+/// files are written by this library, so anything else is refused rather than read as 0.
+std::optional<CVector> readPathNode(const XMLNode& node)
+{
+    const std::vector<XMLAttribute*> attributes = node.getAttributes();
+    if (attributes.empty())
+        return std::nullopt;
+    CVector configuration;
+    for (const std::string& token : stringToStringList(attributes.front()->second))
+    {
+        const std::optional<double> value = parseFiniteNumber(token);
+        if (!value || std::abs(*value) > std::numeric_limits<float>::max())
+            return std::nullopt;
+        configuration.append(static_cast<float>(*value));
+    }
+    return configuration;
 }
 
 } // namespace
@@ -208,13 +230,12 @@ bool PRM::loadPath(const std::string& fileName)
     const Robot* robot = components_->getRobot()->getActiveRobot();
     const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
     std::vector<CVector> path;
-    for (XMLNode* child : parser.getRoot()->getChildren())
+    for (const XMLNode* child : parser.getRoot()->getChildren())
     {
-        CVector configuration;
-        configuration.fromXMLNode(child);
-        if (info != nullptr && !info->admits(configuration))
+        std::optional<CVector> configuration = readPathNode(*child);
+        if (!configuration || (info != nullptr && !info->admits(*configuration)))
             return false;
-        path.push_back(std::move(configuration));
+        path.push_back(std::move(*configuration));
     }
     path_ = std::move(path);
     return true;

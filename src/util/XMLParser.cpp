@@ -1,5 +1,6 @@
 #include "util/XMLParser.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -55,7 +56,9 @@ RunEnd readRun(std::streambuf& input, char delimiter, std::string& run)
 
 XMLParser::XMLParser(const std::string& fileName)
 {
-    if (fileName.empty())
+    // Only regular files hold documents: opening a FIFO or a device could wait forever.
+    std::error_code error;
+    if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error))
     {
         return;
     }

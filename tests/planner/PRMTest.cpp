@@ -240,6 +240,8 @@ TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0 7"/>)", false},
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 nan 0 0 0 0"/>)", false},
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 abc 0 0 0 0"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node/>)", false},
     };
     for (const auto& c : cases)
     {
@@ -248,9 +250,10 @@ TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
         prm.clearMessages();
         EXPECT_EQ(prm.queryPRM(&statistic), c.accepted) << c.nodes;
         EXPECT_EQ(prm.getPath().size(), c.accepted ? 2u : 0u);
-        if (!c.accepted)
-            EXPECT_EQ(prm.getMessages(),
-                      std::vector<std::string>{"Error loading path: " + path("path.xml")});
+        const std::vector<std::string> expected =
+            c.accepted ? std::vector<std::string>{}
+                       : std::vector<std::string>{"Error loading path: " + path("path.xml")};
+        EXPECT_EQ(prm.getMessages(), expected);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -286,6 +288,10 @@ TEST(XMLParserTest, FileWithoutDocumentGivesNoRoot)
     EXPECT_EQ(XMLParser("").getRoot(), nullptr);
     EXPECT_EQ(XMLParser((directory / "no_such_file.xml").string()).getRoot(), nullptr);
     EXPECT_EQ(XMLParser(directory.string()).getRoot(), nullptr);
+    // Opening a FIFO would wait for a writer that never comes.
+    const fs::path fifo = directory / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(XMLParser(fifo.string()).getRoot(), nullptr);
     fs::remove_all(directory);
 }
 
