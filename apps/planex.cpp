@@ -211,12 +211,16 @@ int run(const RunOptions& options)
         planex::seedRandom(*options.seed);
     planex::PRM prm(false);
     const std::string problem = "'" + options.problem + "'";
+    // A message after a load that succeeded comes from the data the library reads on its
+    // own (the robot lookup table).
     if (!prm.loadXML(options.problem))
     {
         if (!reportMessages(prm, "cannot load the problem file " + problem))
             std::fprintf(stderr, "planex: cannot load the problem file %s\n", problem.c_str());
         return kExitFailure;
     }
+    if (reportMessages(prm, "cannot load the problem file " + problem))
+        return kExitFailure;
     std::printf("Problem %s\n", options.problem.c_str());
     for (const char* family :
          {"Robot", "Sampling", "Neighbor", "Local planner", "Termination", "Optimization"})

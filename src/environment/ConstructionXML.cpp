@@ -41,7 +41,10 @@ void ConstructionXML::construct(CEnvironment* environment)
     const int rc = environment->loadScene(fileName_, target);
     if (rc < 0)
     {
-        getLog()->addMessage("Error loading file " + fileName_ + " (" + KIN_ErrorName(rc) + ")");
+        // The collision library says where in the file it stopped and why.
+        const std::string detail = KIN_LastErrorText();
+        getLog()->addMessage("Error loading file " + fileName_ + " (" + KIN_ErrorName(rc) + ")" +
+                             (detail.empty() ? "" : ": " + detail));
         return;
     }
 

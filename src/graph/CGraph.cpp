@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace planex
 {
@@ -55,6 +57,26 @@ const XMLNode* findGraphElement(const XMLNode& root)
     return direct.empty() ? nullptr : direct.front();
 }
 
+/// A number of the graph file: the whole text a finite float, or nothing. Graph files are
+/// written by this library, so text that is no number marks a damaged file.
+std::optional<float> fileFloat(const std::string& text)
+{
+    const std::optional<double> value = parseFiniteNumber(text);
+    if (!value || std::abs(*value) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return static_cast<float>(*value);
+}
+
+/// A whole number of the graph file that fits an int, or nothing.
+std::optional<int> fileInt(const std::string& text)
+{
+    const std::optional<long long> value = parseWholeNumber(text);
+    if (!value || *value < std::numeric_limits<int>::min() ||
+        *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
 /// Reads one `vertex` element as vertex `index` into its configuration and edge list.
 bool readVertexElement(const XMLNode& vertex, int index, int dimension, CVector& configuration,
                        std::vector<FileEdge>& edges)
@@ -65,29 +87,27 @@ bool readVertexElement(const XMLNode& vertex, int index, int dimension, CVector&
     {
         if (child->getName() == "conf")
         {
-            const std::string* value = attributeValue(*child, "val");
-            if (value == nullptr || nextValue >= dimension)
+            const std::string* text = attributeValue(*child, "val");
+            const std::optional<float> value = text ? fileFloat(*text) : std::nullopt;
+            if (!value || nextValue >= dimension)
             {
                 return false;
             }
-            configuration[static_cast<std::size_t>(nextValue++)] = stringToFloat(*value);
+            configuration[static_cast<std::size_t>(nextValue++)] = *value;
         }
         else if (child->getName() == "succ")
         {
-            const std::string* id = attributeValue(*child, "id");
-            const std::string* dist = attributeValue(*child, "dist");
-            if (id == nullptr || dist == nullptr)
-            {
-                return false;
-            }
-            const float weight = stringToFloat(*dist);
+            const std::string* idText = attributeValue(*child, "id");
+            const std::string* distText = attributeValue(*child, "dist");
+            const std::optional<int> id = idText ? fileInt(*idText) : std::nullopt;
+            const std::optional<float> weight = distText ? fileFloat(*distText) : std::nullopt;
             // Negative weights would break the shortest-path search, where -1 marks an
             // unreached vertex.
-            if (!std::isfinite(weight) || weight < 0.0f)
+            if (!id || !weight || *weight < 0.0f)
             {
                 return false;
             }
-            edges.push_back(FileEdge{index, stringToInt(*id), weight});
+            edges.push_back(FileEdge{index, *id, *weight});
         }
     }
     return true;
@@ -331,7 +351,7 @@ bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XM
     {
         return false;
     }
-    const int dimension = stringToInt(*dimensionText);
+    const int dimension = fileInt(*dimensionText).value_or(-1);
     if (dimension < 0 || dimension > kMaxGraphDimension)
     {
         return false;

@@ -222,7 +222,8 @@ bool PRM::savePath(const std::string& fileName)
 bool PRM::loadPath(const std::string& fileName)
 {
     const XMLParser parser(fileName);
-    if (parser.getRoot() == nullptr)
+    // A root with a parent is the innermost open element of a file that ended early.
+    if (parser.getRoot() == nullptr || parser.getRoot()->getParent() != nullptr)
         return false;
     // Every configuration must be one of the active robot's: a value out of its ranges
     // would make the motions to it, which optimizers and measurements walk step by step,
@@ -237,6 +238,8 @@ bool PRM::loadPath(const std::string& fileName)
             return false;
         path.push_back(std::move(*configuration));
     }
+    if (path.empty())
+        return false;
     path_ = std::move(path);
     return true;
 }

@@ -89,8 +89,9 @@ public:
 
     /// Writes the current path, or the query path when there is none, as a "Path" file.
     bool savePath(const std::string& fileName);
-    /// Reads a path file; false (current path unchanged) when it has no root element or a
-    /// configuration that the active robot does not admit (`RobotInfo::admits`).
+    /// Reads a path file; false (current path unchanged) when it has no complete document,
+    /// no configuration, a node that is not a list of numbers or a configuration that the
+    /// active robot does not admit (`RobotInfo::admits`).
     bool loadPath(const std::string& fileName);
     bool saveGraph(const std::string& fileName);
     bool loadGraph(const std::string& fileName);

@@ -48,9 +48,9 @@ PointRobot::PointRobot(LocalPlanner* localPlanners, CEnvironment* environment)
         }
     }
     if (parser.getRoot() == nullptr)
-        warning("The robot lookup table " + table + " cannot be read!");
+        refuse("The robot lookup table " + table + " cannot be read!");
     else if (info_ == nullptr)
-        warning("The robot lookup table " + table + " has no entry for the point robot!");
+        refuse("The robot lookup table " + table + " has no valid entry for the point robot!");
 
     group_ = environment->createGroup(kGroupLabel, environment->getRobotsGroup(), 0);
     if (group_ < 0)

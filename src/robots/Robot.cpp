@@ -34,6 +34,8 @@ Robot::Robot(MessageLog* log, LocalPlanner* localPlanners, CEnvironment* environ
     auto point = std::make_unique<PointRobot>(localPlanners, environment);
     if (point->getInfo() != nullptr)
         addMethod(std::move(point), log, true);
+    else if (log != nullptr)
+        log->addMessage("The point robot cannot be made: " + point->getRefusal());
 }
 
 Robot::Robot(std::string methodName, LocalPlanner* localPlanners, CEnvironment* environment)
@@ -44,6 +46,12 @@ Robot::Robot(std::string methodName, LocalPlanner* localPlanners, CEnvironment* 
 }
 
 Robot::~Robot() = default;
+
+void Robot::refuse(const std::string& reason)
+{
+    warning(reason);
+    refusal_ = reason;
+}
 
 std::string Robot::lookupTablePath(const CEnvironment& environment)
 {
@@ -70,12 +78,7 @@ bool Robot::fromXMLNode(XMLNode* node)
             // the problem then names a robot that does not exist.
             const bool repeated = std::find(importedFiles_.begin(), importedFiles_.end(),
                                             attribute->second) != importedFiles_.end();
-            if (!addRobotFile(attribute->second) && !repeated)
-            {
-                if (MessageLog* log = getLog())
-                    log->addMessage("The robot " + attribute->second + " cannot be imported!");
-                imported = false;
-            }
+            imported = (addRobotFile(attribute->second) || repeated) && imported;
         }
         else
         {
@@ -110,7 +113,11 @@ bool Robot::addRobotFile(const std::string& file)
     }
     auto robot = std::make_unique<XMLRobot>(file, localPlanners_, environment_);
     if (robot->getInfo() == nullptr)
+    {
+        if (MessageLog* log = getLog())
+            log->addMessage("The robot " + file + " cannot be imported: " + robot->getRefusal());
         return false;
+    }
     importedFiles_.push_back(file);
     importedNames_.push_back(robot->getName());
     addMethod(std::move(robot), getLog(), true);

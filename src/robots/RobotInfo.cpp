@@ -146,13 +146,19 @@ bool RobotInfo::fromXMLNode(XMLNode* node)
     robotType_ = robotTypeFromText(firstAttribute(node, "type"));
 
     dofs_.clear();
+    bool valid = true;
     for (XMLNode* child : node->getChildren())
     {
         RobotDof dof(environment_);
-        dof.fromXMLNode(child);
+        if (!dof.fromXMLNode(child))
+        {
+            warning("In RobotInfo: degree of freedom " + std::to_string(dofs_.size() + 1) + " of " +
+                    name_ + " is not valid!");
+            valid = false;
+        }
         addDof(std::move(dof));
     }
-    return true;
+    return valid;
 }
 
 XMLNode* RobotInfo::toXMLNode(bool flag)

@@ -102,7 +102,10 @@ TEST_F(ConstructionXMLTest, MissingSceneFileIsReportedWithTheNameAsSet)
     set("Filename", "../Scenes/Nowhere.xml");
     construction_->construct(&environment_);
     ASSERT_EQ(log_.getMessages().size(), 1u);
-    EXPECT_EQ(log_.getMessages().front(), "Error loading file ../Scenes/Nowhere.xml (FILE_ERROR)");
+    const std::string& message = log_.getMessages().front();
+    EXPECT_TRUE(message.starts_with("Error loading file ../Scenes/Nowhere.xml (FILE_ERROR): "))
+        << message;
+    EXPECT_TRUE(message.ends_with("Nowhere.xml does not exist")) << message;
     // The walls group was made before the load failed and stays.
     EXPECT_GT(environment_.getWallsGroup(), 0);
 }

@@ -169,8 +169,10 @@ TEST(PRMProblemFileTest, CreateEnvironmentReportsAMissingScene)
     prm.getComponent("Construction")
         ->setMethodParameters("Load from file", {"Filename"}, {"no/such/scene.xml"}, true);
     prm.createEnvironment();
-    EXPECT_EQ(prm.getMessages(),
-              std::vector<std::string>{"Error loading file no/such/scene.xml (FILE_ERROR)"});
+    ASSERT_EQ(prm.getMessages().size(), 1u);
+    EXPECT_TRUE(prm.getMessages().front().starts_with(
+        "Error loading file no/such/scene.xml (FILE_ERROR): scene file "))
+        << prm.getMessages().front();
 }
 
 } // namespace
@@ -242,6 +244,7 @@ TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0"/>)", false},
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 abc 0 0 0 0"/>)", false},
         {R"(<Node value="-15 0 0 0 0 0"/><Node/>)", false},
+        {"", false},
     };
     for (const auto& c : cases)
     {

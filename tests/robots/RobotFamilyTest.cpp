@@ -256,7 +256,8 @@ TEST_F(RobotFamilyTest, TheRopeIsRebuiltOnlyOnEventOneAfterAChange)
 TEST(RobotLookupTableTest, AFamilyWithoutADescribedPointHasNoRobot)
 {
     // A base directory whose "../robots" holds a table that describes no point robot: no
-    // "point" entry, or one without "DOFS" (which once ended the process).
+    // "point" entry, one without "DOFS" (which once ended the process), or one whose DOF
+    // has a weight that is no number.
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("planex_robots_" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "bin");
@@ -267,10 +268,14 @@ TEST(RobotLookupTableTest, AFamilyWithoutADescribedPointHasNoRobot)
         const char* warning;
     } cases[] = {
         {"<RobotLookupTable><Entry filename=\"other\"/></RobotLookupTable>\n",
-         "no entry for the point robot"},
+         "no valid entry for the point robot"},
         {"<RobotLookupTable><Entry filename=\"point\"><DOF5 type=\"translating3d\"/></Entry>"
          "</RobotLookupTable>\n",
          "In RobotInfo: the robot type doesn't exist!"},
+        {"<RobotLookupTable><Entry filename=\"point\"><DOFS type=\"translating3d\">"
+         "<DOF name=\"point\" type=\"translation\" axis=\"x\" weight=\"nan\"/></DOFS></Entry>"
+         "</RobotLookupTable>\n",
+         "In RobotInfo: degree of freedom 1 of  is not valid!"},
     };
     for (const auto& c : cases)
     {
@@ -286,6 +291,12 @@ TEST(RobotLookupTableTest, AFamilyWithoutADescribedPointHasNoRobot)
         EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
         EXPECT_TRUE(robots.getMethods().empty());
         EXPECT_EQ(robots.getActiveRobot(), nullptr);
+        EXPECT_EQ(log.getMessages(),
+                  std::vector<std::string>{"The point robot cannot be made: The robot lookup "
+                                           "table " +
+                                           (root / "bin").string() +
+                                           "/../robots/RobotLookupTable.xml has no valid entry "
+                                           "for the point robot!"});
         robots.removeRobots();
         EXPECT_EQ(robots.getActiveRobot(), nullptr);
     }
