@@ -119,8 +119,10 @@ void PRM::addToPRM(Statistic* statistic)
         drawRoadmap(graphConstruction->getDrawGraphMode());
     if (statistic != nullptr)
         statistic->setFloatEntry("graph_length", graph->getTotalEdgeLength());
-    running_ = false;
+    // Clearing `running` is the loop's last touch of the planner: a destructor waiting on
+    // another thread may go on at once.
     stopRequested_ = false;
+    running_ = false;
 }
 
 void PRM::drawRoadmap(int edgeForm)

@@ -187,8 +187,9 @@ void PRM::animate(float stepSize, float timeStep, std::string& text)
             robot->getInfo()->getNumTranslations() >= 2;
         localPlanner->animate(path_, *robot, stopRequested_, stepSize, timeStep, text, camera);
     }
-    running_ = false;
+    // Clearing `running` last: a destructor waiting on another thread may go on at once.
     stopRequested_ = false;
+    running_ = false;
 }
 
 } // namespace planex

@@ -176,7 +176,7 @@ std::vector<CVector> densify(const std::vector<CVector>& motions, Metric& metric
             break;
         dense.push_back(motions[j - 1]);
         RigidBodyInterpolator interpolator(motions[j - 1], motions[j], metric, stepSize, false);
-        while (!interpolator.finished())
+        while (!interpolator.finished() && !stop)
             dense.push_back(interpolator.next());
     }
     dense.push_back(motions.back());

@@ -144,6 +144,12 @@ void XMLParser::processTag(const std::string& tag)
         }
         if (index == 0)
         {
+            // A '<' followed by blanks names no element (and one without a name could not
+            // be written back).
+            if (token->empty())
+            {
+                return;
+            }
             if (token->starts_with('/'))
             {
                 if (current_ != nullptr && current_->getParent() != nullptr)

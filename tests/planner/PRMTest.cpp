@@ -1,4 +1,6 @@
 #include "planner/PRM.h"
+
+#include "TemporaryDirectoryTest.h"
 #include "components/PRMComponent.h"
 #include "components/Statistic.h"
 #include "util/XMLNode.h"
@@ -180,26 +182,14 @@ TEST(PRMProblemFileTest, CreateEnvironmentReportsAMissingScene)
 namespace
 {
 
-class PRMFilesTest : public testing::Test
+class PRMFilesTest : public planex::testing::TemporaryDirectoryTest
 {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("planex_prm_files_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
     static std::string read(const std::string& file)
     {
         std::ifstream input(file);
         return std::string(std::istreambuf_iterator<char>(input), {});
     }
-
-    std::filesystem::path dir_;
 };
 
 TEST_F(PRMFilesTest, PathsRoundTripRoundedToThreeDecimals)

@@ -5,12 +5,12 @@
 #include "planner/PRM.h"
 #include "util/RandomGenerator.h"
 
+#include "TemporaryDirectoryTest.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 using namespace planex;
 
@@ -32,22 +32,14 @@ void loadCorridor(PRM& prm, const std::string& adding, const std::string& termin
     ASSERT_TRUE(prm.getMessages().empty());
 }
 
-class QueryVerticesTest : public testing::Test
+class QueryVerticesTest : public planex::testing::TemporaryDirectoryTest
 {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("planex_query_vertices_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     /// A graph file of `vertices` configurations (x, 0, 0) for x = 30 + 2i, far right of the
     /// corridor's goal, joined in a line.
     std::string lineGraph(int vertices) const
     {
-        const std::string file = (dir_ / ("line" + std::to_string(vertices) + ".xml")).string();
+        const std::string file = path("line" + std::to_string(vertices) + ".xml");
         std::ofstream out(file);
         out << "<scene><graph dimension=\"3\" directed=\"0\">\n";
         for (int i = 0; i < vertices; ++i)
@@ -63,8 +55,6 @@ protected:
         out << "</graph></scene>\n";
         return file;
     }
-
-    std::filesystem::path dir_;
 };
 
 // A start and goal that see each other: the start joins the goal first, and the goal's own

@@ -209,6 +209,9 @@ TEST(XMLParserTest, MalformedInputGivesWhatTheRulesProduce)
         {"just text", "<none>"},
         {"<", "<none>"},
         {"<>", "<none>"},
+        // A tag that names no element is skipped, whatever follows in it.
+        {"< \n", "<none>"},
+        {"<a><\t></a>", "a"},
         {">", "<none>"},
         {"</a>", "<none>"},
         {"<!-- only a comment -->", "<none>"},
