@@ -126,7 +126,8 @@ private:
     static bool canConnect(const CVertex& a, const CVertex& b);
     /// Replaces the roadmap with a graph file and puts queries that pointed into the old
     /// roadmap into the new one; false when the file cannot be read (the roadmap is then
-    /// empty or unchanged, see `readGraphFile`).
+    /// empty or unchanged, see `readGraphFile`) or holds a configuration the active robot
+    /// does not admit (the roadmap is then empty).
     bool replaceRoadmap(const std::string& fileName);
     bool connectStartToGoal();
 

@@ -19,6 +19,7 @@
 #include "graph/NeighborForest.h"
 #include "robots/Metric.h"
 #include "robots/Robot.h"
+#include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
 #include "util/Stopwatch.h"
 
@@ -209,7 +210,21 @@ bool PRM::replaceRoadmap(const std::string& fileName)
 {
     components_->getDijkstra()->reset(); // its path points into the graph being replaced
     CGraph* graph = components_->getGraph();
-    const bool loaded = readGraphFile(*graph, *components_->getConnectedComponents(), fileName);
+    CConnectedComponents* connectedComponents = components_->getConnectedComponents();
+    bool loaded = readGraphFile(*graph, *connectedComponents, fileName);
+    // A roadmap of another robot (other values, or values outside this robot's ranges) would
+    // be measured and moved along as if it were this robot's.
+    const Robot* robot = components_->getRobot()->getActiveRobot();
+    const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
+    for (int id = 0; loaded && info != nullptr && id < graph->getNumVertices(); ++id)
+    {
+        if (!info->admits(graph->getVertex(id)->getConfiguration()))
+        {
+            graph->clear();
+            connectedComponents->reset();
+            loaded = false;
+        }
+    }
     // A file that cannot be read leaves the roadmap as it was; any other failure empties it.
     const bool replaced = loaded || graph->getNumVertices() == 0;
     // The inserted query vertices were ids of the old roadmap. They are put into the new one

@@ -254,15 +254,17 @@ TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)
 {
     const std::string text = "<?xml version=\"1.0\" ?>\n"
                              "<scene>\n"
-                             "  <graph dimension=\"2\" directed=\"0\">\n"
+                             "  <graph dimension=\"3\" directed=\"0\">\n"
                              "    <vertex id=\"0\">\n"
                              "      <conf val=\"0.500\"/>\n"
                              "      <conf val=\"-1.000\"/>\n"
+                             "      <conf val=\"0.000\"/>\n"
                              "      <succ dist=\"0.123\" id=\"1\" penalty=\"0.000\"/>\n"
                              "    </vertex>\n"
                              "    <vertex id=\"1\">\n"
                              "      <conf val=\"2.000\"/>\n"
                              "      <conf val=\"0.123\"/>\n"
+                             "      <conf val=\"0.000\"/>\n"
                              "      <succ dist=\"0.123\" id=\"0\" penalty=\"0.000\"/>\n"
                              "    </vertex>\n"
                              "  </graph>\n"
@@ -273,6 +275,38 @@ TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)
     ASSERT_TRUE(prm.saveGraph(path("again.xml")));
     EXPECT_EQ(read(path("again.xml")), text);
     EXPECT_FALSE(prm.loadGraph(path("missing.xml")));
+}
+
+// A roadmap must be one of the active robot's: the point robot has three values, bounded by
+// the corridor's workspace.
+TEST_F(PRMFilesTest, GraphsOfAnotherRobotAreRefused)
+{
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(std::string(PLANEX_SOURCE_DIR) + "/problems/corridor.xml"));
+    prm.createEnvironment();
+    const auto graph = [](const char* dimension, const char* values)
+    {
+        return std::string("<scene><graph dimension=\"") + dimension + "\"><vertex>" + values +
+               "</vertex></graph></scene>\n";
+    };
+    const struct
+    {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {graph("3", R"(<conf val="1"/><conf val="2"/><conf val="3"/>)"), true},
+        {graph("2", R"(<conf val="1"/><conf val="2"/>)"), false},
+        {graph("4", R"(<conf val="1"/><conf val="2"/><conf val="3"/><conf val="4"/>)"), false},
+        {graph("3", R"(<conf val="1e30"/><conf val="2"/><conf val="3"/>)"), false},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(path("graph.xml")) << c.text;
+        EXPECT_EQ(prm.loadGraph(path("graph.xml")), c.accepted) << c.text;
+        Statistic statistic(true);
+        prm.getStatistics(&statistic, PRM_EVENT_ROADMAP);
+        EXPECT_EQ(*statistic.find("nr_nodes"), c.accepted ? "1" : "0");
+    }
 }
 
 } // namespace

@@ -35,7 +35,7 @@ void loadCorridor(PRM& prm, const std::string& adding, const std::string& termin
 class QueryVerticesTest : public planex::testing::TemporaryDirectoryTest
 {
 protected:
-    /// A graph file of `vertices` configurations (x, 0, 0) for x = 30 + 2i, far right of the
+    /// A graph file of `vertices` configurations (x, 0, 0) for x = 17 + i / 2, right of the
     /// corridor's goal, joined in a line.
     std::string lineGraph(int vertices) const
     {
@@ -44,12 +44,12 @@ protected:
         out << "<scene><graph dimension=\"3\" directed=\"0\">\n";
         for (int i = 0; i < vertices; ++i)
         {
-            out << "<vertex id=\"" << i << "\"><conf val=\"" << 30 + 2 * i
+            out << "<vertex id=\"" << i << "\"><conf val=\"" << 17.0f + 0.5f * i
                 << "\"/><conf val=\"0\"/><conf val=\"0\"/>";
             if (i > 0)
-                out << "<succ dist=\"2\" id=\"" << i - 1 << "\"/>";
+                out << "<succ dist=\"0.5\" id=\"" << i - 1 << "\"/>";
             if (i + 1 < vertices)
-                out << "<succ dist=\"2\" id=\"" << i + 1 << "\"/>";
+                out << "<succ dist=\"0.5\" id=\"" << i + 1 << "\"/>";
             out << "</vertex>\n";
         }
         out << "</graph></scene>\n";
