@@ -79,7 +79,7 @@ std::optional<int> fileInt(const std::string& text)
 
 /// Reads one `vertex` element as vertex `index` into its configuration and edge list.
 bool readVertexElement(const XMLNode& vertex, int index, int dimension, CVector& configuration,
-                       std::vector<FileEdge>& edges)
+                       std::vector<FileEdge>& edges, std::string& problem)
 {
     configuration = CVector(dimension);
     int nextValue = 0;
@@ -91,6 +91,9 @@ bool readVertexElement(const XMLNode& vertex, int index, int dimension, CVector&
             const std::optional<float> value = text ? fileFloat(*text) : std::nullopt;
             if (!value || nextValue >= dimension)
             {
+                problem = "vertex " + std::to_string(index) +
+                          (value ? " has more values than the dimension"
+                                 : " has a value that is no number");
                 return false;
             }
             configuration[static_cast<std::size_t>(nextValue++)] = *value;
@@ -105,6 +108,8 @@ bool readVertexElement(const XMLNode& vertex, int index, int dimension, CVector&
             // unreached vertex.
             if (!id || !weight || *weight < 0.0f)
             {
+                problem = "vertex " + std::to_string(index) +
+                          " has a neighbour without a whole-number id or a weight of 0 or more";
                 return false;
             }
             edges.push_back(FileEdge{index, *id, *weight});
@@ -326,34 +331,43 @@ bool writeGraphFile(CGraph& graph, const std::string& fileName)
     return File::write(fileName, graphFileText(graph));
 }
 
-bool readGraphFile(CGraph& graph, CConnectedComponents& components, const std::string& fileName)
+bool readGraphFile(CGraph& graph, CConnectedComponents& components, const std::string& fileName,
+                   std::string* problem)
 {
     const XMLParser parser(fileName);
-    return readGraphDocument(graph, components, parser.getRoot());
+    return readGraphDocument(graph, components, parser.getRoot(), problem);
 }
 
-bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XMLNode* root)
+bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XMLNode* root,
+                       std::string* problem)
 {
+    std::string unused;
+    std::string& why = problem != nullptr ? *problem : unused;
     if (root == nullptr)
     {
+        why = "no document";
         return false;
     }
     graph.clear();
     components.reset();
+    // A root with a parent is the innermost open element of a file that ended early.
+    if (root->getParent() != nullptr)
+    {
+        why = "the file ends inside an element";
+        return false;
+    }
 
     const XMLNode* graphElement = findGraphElement(*root);
     if (graphElement == nullptr)
     {
+        why = "no graph element";
         return false;
     }
     const std::string* dimensionText = attributeValue(*graphElement, "dimension");
-    if (dimensionText == nullptr)
-    {
-        return false;
-    }
-    const int dimension = fileInt(*dimensionText).value_or(-1);
+    const int dimension = dimensionText ? fileInt(*dimensionText).value_or(-1) : -1;
     if (dimension < 0 || dimension > kMaxGraphDimension)
     {
+        why = "the dimension is no whole number from 0 to " + std::to_string(kMaxGraphDimension);
         return false;
     }
 
@@ -365,13 +379,14 @@ bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XM
     for (std::size_t i = 0; i < vertexElements.size(); ++i)
     {
         if (!readVertexElement(*vertexElements[i], static_cast<int>(i), dimension,
-                               configurations[i], edges))
+                               configurations[i], edges, why))
         {
             return false;
         }
     }
     if (!edgesAreValid(edges, static_cast<int>(configurations.size())))
     {
+        why = "an edge leads to a missing vertex or the vertex itself, or is listed twice";
         return false;
     }
 

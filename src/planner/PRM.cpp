@@ -221,10 +221,24 @@ bool PRM::savePath(const std::string& fileName)
 
 bool PRM::loadPath(const std::string& fileName)
 {
+    std::string problem;
+    return readPath(fileName, problem);
+}
+
+bool PRM::readPath(const std::string& fileName, std::string& problem)
+{
     const XMLParser parser(fileName);
-    // A root with a parent is the innermost open element of a file that ended early.
-    if (parser.getRoot() == nullptr || parser.getRoot()->getParent() != nullptr)
+    if (parser.getRoot() == nullptr)
+    {
+        problem = "no document";
         return false;
+    }
+    // A root with a parent is the innermost open element of a file that ended early.
+    if (parser.getRoot()->getParent() != nullptr)
+    {
+        problem = "the file ends inside an element";
+        return false;
+    }
     // Every configuration must be one of the active robot's: a value out of its ranges
     // would make the motions to it, which optimizers and measurements walk step by step,
     // practically endless.
@@ -233,13 +247,25 @@ bool PRM::loadPath(const std::string& fileName)
     std::vector<CVector> path;
     for (const XMLNode* child : parser.getRoot()->getChildren())
     {
+        const std::string node = "node " + std::to_string(path.size() + 1);
         std::optional<CVector> configuration = readPathNode(*child);
-        if (!configuration || (info != nullptr && !info->admits(*configuration)))
+        if (!configuration)
+        {
+            problem = node + " is not a list of numbers";
             return false;
+        }
+        if (info != nullptr && !info->admits(*configuration))
+        {
+            problem = node + " is no configuration of the robot";
+            return false;
+        }
         path.push_back(std::move(*configuration));
     }
     if (path.empty())
+    {
+        problem = "no configuration";
         return false;
+    }
     path_ = std::move(path);
     return true;
 }
@@ -251,7 +277,8 @@ bool PRM::saveGraph(const std::string& fileName)
 
 bool PRM::loadGraph(const std::string& fileName)
 {
-    return replaceRoadmap(fileName);
+    std::string problem;
+    return replaceRoadmap(fileName, problem);
 }
 
 const std::vector<std::string>& PRM::getMessages() const

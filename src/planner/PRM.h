@@ -114,6 +114,9 @@ private:
     /// Sets the stop request and sleeps until the construction loop has ended.
     void waitUntilStopped();
 
+    /// `loadPath`, saying in `problem` what is wrong with a file it refuses.
+    bool readPath(const std::string& fileName, std::string& problem);
+
     bool addVertex(CVector* configuration, bool queryVertex, bool alreadyFree);
     void addToGraph(CVertex* vertex, bool queryVertex);
     /// True when the edge a-b is wanted although it closes a cycle: the roadmap offers no
@@ -128,7 +131,7 @@ private:
     /// roadmap into the new one; false when the file cannot be read (the roadmap is then
     /// empty or unchanged, see `readGraphFile`) or holds a configuration the active robot
     /// does not admit (the roadmap is then empty).
-    bool replaceRoadmap(const std::string& fileName);
+    bool replaceRoadmap(const std::string& fileName, std::string& problem);
     bool connectStartToGoal();
 
     void drawRoadmap(int edgeForm);

@@ -81,9 +81,10 @@ void PRM::addToPRM(Statistic* statistic)
     if (!graphConstruction->fromComponents())
     {
         constructionTime_ = 0;
-        if (!replaceRoadmap(graphConstruction->getFilename()))
+        std::string problem;
+        if (!replaceRoadmap(graphConstruction->getFilename(), problem))
             components_->getLog()->addMessage("Graph " + graphConstruction->getFilename() +
-                                              " cannot be loaded!");
+                                              " cannot be loaded! (" + problem + ")");
         if (graphConstruction->getDrawGraphMode() > 0)
             drawRoadmap(graphConstruction->getDrawGraphMode());
         if (statistic != nullptr)
@@ -206,12 +207,12 @@ bool PRM::canConnect(const CVertex& a, const CVertex& b)
     return a.getID() != b.getID() && !a.hasSuccessor(b.getID());
 }
 
-bool PRM::replaceRoadmap(const std::string& fileName)
+bool PRM::replaceRoadmap(const std::string& fileName, std::string& problem)
 {
     components_->getDijkstra()->reset(); // its path points into the graph being replaced
     CGraph* graph = components_->getGraph();
     CConnectedComponents* connectedComponents = components_->getConnectedComponents();
-    bool loaded = readGraphFile(*graph, *connectedComponents, fileName);
+    bool loaded = readGraphFile(*graph, *connectedComponents, fileName, &problem);
     // A roadmap of another robot (other values, or values outside this robot's ranges) would
     // be measured and moved along as if it were this robot's.
     const Robot* robot = components_->getRobot()->getActiveRobot();
@@ -220,6 +221,7 @@ bool PRM::replaceRoadmap(const std::string& fileName)
     {
         if (!info->admits(graph->getVertex(id)->getConfiguration()))
         {
+            problem = "vertex " + std::to_string(id) + " is no configuration of the robot";
             graph->clear();
             connectedComponents->reset();
             loaded = false;

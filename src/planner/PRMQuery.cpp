@@ -73,9 +73,10 @@ bool PRM::queryPRM(Statistic* statistic)
     if (adding->pathFromFile())
     {
         queryTime_ = 0;
-        if (!loadPath(adding->getFilename()))
+        std::string problem;
+        if (!readPath(adding->getFilename(), problem))
         {
-            log->addMessage("Error loading path: " + adding->getFilename());
+            log->addMessage("Error loading path: " + adding->getFilename() + " (" + problem + ")");
             return false;
         }
         if (adding->getDrawPath())

@@ -243,10 +243,13 @@ TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
         prm.clearMessages();
         EXPECT_EQ(prm.queryPRM(&statistic), c.accepted) << c.nodes;
         EXPECT_EQ(prm.getPath().size(), c.accepted ? 2u : 0u);
-        const std::vector<std::string> expected =
-            c.accepted ? std::vector<std::string>{}
-                       : std::vector<std::string>{"Error loading path: " + path("path.xml")};
-        EXPECT_EQ(prm.getMessages(), expected);
+        ASSERT_EQ(prm.getMessages().size(), c.accepted ? 0u : 1u);
+        if (!c.accepted)
+        {
+            EXPECT_TRUE(prm.getMessages().front().starts_with(
+                "Error loading path: " + path("path.xml") + " ("))
+                << prm.getMessages().front();
+        }
     }
 }
 
