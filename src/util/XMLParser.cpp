@@ -12,9 +12,11 @@ namespace planex
 namespace
 {
 
-// Size of the read buffer the format was defined with: text runs and tags hold at most
-// this many characters minus one for the terminating zero.
-constexpr std::size_t kReadBufferSize = 1024;
+// Text runs and tags hold at most this many characters minus one. The format was defined
+// with a buffer of 1024, but the library writes longer tags (a path node of a rope of many
+// segments holds thousands of values) and must read back what it writes; the limit only
+// keeps a damaged file from being taken for one endless tag.
+constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kMaxRunLength = kReadBufferSize - 1;
 
 constexpr std::string_view kTagDelimiters = " =\n\r\t";

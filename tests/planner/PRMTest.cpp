@@ -253,6 +253,35 @@ TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
     }
 }
 
+// A rope of many segments has configurations of thousands of values, each node one long
+// tag: what the planner writes it must read back.
+TEST_F(PRMFilesTest, PathsOfLongRobotsRoundTrip)
+{
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(std::string(PLANEX_SOURCE_DIR) + "/problems/rope.xml"));
+    ASSERT_TRUE(prm.getComponent("Robot")->setMethodParameters("Rope", {"Number of segments"},
+                                                               {"1000"}, true));
+    prm.createEnvironment();
+    std::ofstream out(path("long.xml"));
+    out << "<Path>";
+    for (const char* x : {"-15.125", "15.125"})
+    {
+        out << "<Node value=\"" << x << " 0 0";
+        for (int value = 3; value < 3000; ++value)
+            out << " 0.125";
+        out << "\"/>";
+    }
+    out << "</Path>\n";
+    out.close();
+    ASSERT_TRUE(prm.loadPath(path("long.xml")));
+    ASSERT_TRUE(prm.savePath(path("saved.xml")));
+    ASSERT_TRUE(prm.loadPath(path("saved.xml")));
+    const std::vector<CVector> loaded = prm.getPath();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded.back().size(), 3000u);
+    EXPECT_FLOAT_EQ(loaded.back()[0], 15.125f);
+}
+
 TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)
 {
     const std::string text = "<?xml version=\"1.0\" ?>\n"

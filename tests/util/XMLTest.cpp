@@ -300,7 +300,7 @@ TEST(XMLParserTest, FileWithoutDocumentGivesNoRoot)
 
 TEST(XMLParserTest, StopsAtATextRunOrTagThatDoesNotFitTheBuffer)
 {
-    constexpr std::size_t longestRun = 1023;
+    constexpr std::size_t longestRun = (std::size_t{1} << 20) - 1;
     const std::string fits(longestRun, 'x');
     const std::string tooLong(longestRun + 1, 'x');
 
