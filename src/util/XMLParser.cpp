@@ -159,7 +159,9 @@ void XMLParser::processTag(const std::string& tag)
                     current_ = current_->getParent();
                 }
             }
-            else if (token->starts_with('!'))
+            // After blanks too, '?' and '!' open a declaration or comment, not an element: an
+            // element of such a name could not be written back.
+            else if (token->starts_with('!') || token->starts_with('?'))
             {
                 return;
             }

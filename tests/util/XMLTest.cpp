@@ -212,6 +212,7 @@ TEST(XMLParserTest, MalformedInputGivesWhatTheRulesProduce)
         // A tag that names no element is skipped, whatever follows in it.
         {"< \n", "<none>"},
         {"<a><\t></a>", "a"},
+        {"<a>< ?b/></a>", "a"},
         {">", "<none>"},
         {"</a>", "<none>"},
         {"<!-- only a comment -->", "<none>"},
