@@ -146,9 +146,9 @@ void XMLParser::processTag(const std::string& tag)
         }
         if (index == 0)
         {
-            // A '<' followed by blanks names no element (and one without a name could not
-            // be written back).
-            if (token->empty())
+            // A '<' followed by blanks names no element, nor does a quoted name holding blanks
+            // or '=': neither could be written back as a tag.
+            if (token->empty() || token->find_first_of(kTagDelimiters) != std::string::npos)
             {
                 return;
             }

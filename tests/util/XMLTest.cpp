@@ -213,6 +213,7 @@ TEST(XMLParserTest, MalformedInputGivesWhatTheRulesProduce)
         {"< \n", "<none>"},
         {"<a><\t></a>", "a"},
         {"<a>< ?b/></a>", "a"},
+        {"<a><\"b c\"/></a>", "a"},
         {">", "<none>"},
         {"</a>", "<none>"},
         {"<!-- only a comment -->", "<none>"},
