@@ -14,12 +14,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,8 +40,9 @@ constexpr const char* kUsage =
     "                         [--optimizer NAME] [--no-optimize]\n"
     "      Loads the problem, builds the scene and the roadmap, answers the query,\n"
     "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
-    "      DIR/graph.xml with --save-graph). Exits 1 when the problem or its scene\n"
-    "      cannot be loaded, 3 when no path was found.\n"
+    "      DIR/graph.xml with --save-graph). Exits 1 when the problem, or a file it\n"
+    "      names (scene, robot, graph, path, settings), cannot be used, with one line\n"
+    "      saying why; 3 when no path was found.\n"
     "  planex check PROBLEM.xml PATH.xml [--step S]\n"
     "      Tests every motion of the path file with the certified straight-line test and\n"
     "      with a walk at step S (default: a thousandth of the workspace diagonal); prints\n"
@@ -143,12 +146,44 @@ std::optional<RunOptions> parseRun(int argc, char** argv)
     return options;
 }
 
-/// Prints and empties the planner's message log.
-void flushMessages(planex::PRM& prm)
+/// Every message in the planner's log reports a problem that ends the stage it came from.
+/// Prints them as one line on standard error, after `context` (which names the file the
+/// problem is in), empties the log and returns true; false when the log is empty.
+bool reportMessages(planex::PRM& prm, const std::string& context)
 {
+    if (prm.getMessages().empty())
+        return false;
+    std::string line = "planex: " + context + ":";
+    const char* separator = " ";
     for (const std::string& message : prm.getMessages())
-        std::printf("  message: %s\n", message.c_str());
+    {
+        line += separator + message;
+        separator = " ";
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
     prm.clearMessages();
+    return true;
+}
+
+/// The user's settings file must hold the measurement switches when it exists.
+bool settingsUsable(const std::string& file)
+{
+    planex::CRegistry registry;
+    try
+    {
+        registry.openKey(planex::Statistic::kSettingsKey, 0, planex::CRegistry::kFullAccess);
+        return true;
+    }
+    catch (const planex::CRegistryException& error)
+    {
+        if (error.getErrorCode() == ENOENT && std::filesystem::exists(file))
+            std::fprintf(stderr, "planex: the settings file '%s' has no [Statistics] section\n",
+                         file.c_str());
+        else
+            std::fprintf(stderr, "planex: cannot read the settings file '%s': %s\n", file.c_str(),
+                         std::strerror(error.getErrorCode()));
+        return false;
+    }
 }
 
 /// Builds the roadmap on a worker thread while this thread shows the termination
@@ -197,13 +232,17 @@ int run(const RunOptions& options)
     if (options.seed)
         planex::seedRandom(*options.seed);
     planex::PRM prm(false);
+    const std::string problem = "'" + options.problem + "'";
+    // A message after a load that succeeded comes from the data the library reads on its
+    // own (the robot lookup table).
     if (!prm.loadXML(options.problem))
     {
-        std::fprintf(stderr, "planex: cannot load the problem file '%s'\n",
-                     options.problem.c_str());
-        flushMessages(prm);
+        if (!reportMessages(prm, "cannot load the problem file " + problem))
+            std::fprintf(stderr, "planex: cannot load the problem file %s\n", problem.c_str());
         return kExitFailure;
     }
+    if (reportMessages(prm, "cannot load the problem file " + problem))
+        return kExitFailure;
     std::printf("Problem %s\n", options.problem.c_str());
     for (const char* family :
          {"Robot", "Sampling", "Neighbor", "Local planner", "Termination", "Optimization"})
@@ -211,40 +250,42 @@ int run(const RunOptions& options)
         const planex::PRMComponent* method = prm.getComponent(family)->getActiveMethod();
         std::printf("  %-14s %s\n", family, method ? method->getName().c_str() : "(none)");
     }
-    flushMessages(prm);
     if (options.optimizer && !prm.getComponent("Optimization")->selectMethod(*options.optimizer))
     {
         std::fprintf(stderr, "planex: no optimizer named '%s'\n", options.optimizer->c_str());
         return kExitUsage;
     }
 
-    prm.createEnvironment();
-    // Building the environment reports only failures (a scene that cannot be loaded):
-    // planning on without the scene's obstacles would give paths straight through them.
-    if (!prm.getMessages().empty())
-    {
-        flushMessages(prm);
-        return kExitFailure;
-    }
-
     // Every measurement is recorded unless the user's settings file exists; then its
     // switches decide.
-    const bool settingsExist = std::filesystem::exists(planex::CRegistry::settingsFilePath());
+    const std::string settingsFile = planex::CRegistry::settingsFilePath();
+    std::error_code settingsError;
+    const bool settingsExist = std::filesystem::exists(settingsFile, settingsError);
+    if (settingsExist && !settingsUsable(settingsFile))
+        return kExitFailure;
+
+    prm.createEnvironment();
+    if (reportMessages(prm, "cannot build the scene of " + problem))
+        return kExitFailure;
+
     planex::Statistic statistic(!settingsExist);
     const bool terminal = !options.quiet && isatty(STDERR_FILENO) == 1;
     buildRoadmap(prm, statistic, terminal);
     prm.getStatistics(&statistic, planex::PRM_EVENT_CONSTRUCTION);
-    flushMessages(prm);
+    if (reportMessages(prm, "cannot build the roadmap of " + problem))
+        return kExitFailure;
 
     const bool solved = prm.queryPRM(&statistic);
     prm.getStatistics(&statistic, planex::PRM_EVENT_QUERY);
-    flushMessages(prm);
+    if (reportMessages(prm, "cannot answer the query of " + problem))
+        return kExitFailure;
     if (solved && options.optimize)
     {
         const std::size_t before = prm.getPath().size();
         prm.optimizePath(&statistic);
         prm.getStatistics(&statistic, planex::PRM_EVENT_OPTIMIZATION);
-        flushMessages(prm);
+        if (reportMessages(prm, "cannot optimize the path of " + problem))
+            return kExitFailure;
         std::printf("Optimized path: %zu configurations (from %zu)\n", prm.getPath().size(),
                     before);
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +19,9 @@ namespace
 
 // Scene files are hand-written or generated descriptions; anything larger is not one.
 constexpr std::uintmax_t kMaxSceneFileBytes = 64u << 20;
+// Sizes, positions and scalings beyond this are no scene of a planning problem; the
+// collision structures lose all precision with them (bounding volumes become infinite).
+constexpr double kMaxMagnitude = 1e6;
 
 class DescriptionReader
 {
@@ -81,6 +85,10 @@ private:
             if (status != std::errc() || last != tokenEnd || !std::isfinite(value))
                 return fail(element, "attribute '" + std::string(key) + "' holds '" +
                                          std::string(p, tokenEnd) + "', not a number");
+            if (std::abs(value) > kMaxMagnitude)
+                return fail(element, "attribute '" + std::string(key) + "' holds '" +
+                                         std::string(p, tokenEnd) + "', beyond " +
+                                         std::to_string(static_cast<long>(kMaxMagnitude)));
             values.push_back(value);
             p = tokenEnd;
         }

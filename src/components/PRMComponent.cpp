@@ -1,6 +1,7 @@
 #include "components/PRMComponent.h"
 
 #include "components/MessageLog.h"
+#include "components/PRMParameter.h"
 #include "util/Messages.h"
 #include "util/XMLNode.h"
 
@@ -67,7 +68,7 @@ bool PRMComponent::selectMethod(const std::string& name)
     return true;
 }
 
-void PRMComponent::setMethodParameters(const std::string& methodName,
+bool PRMComponent::setMethodParameters(const std::string& methodName,
                                        const std::vector<std::string>& names,
                                        const std::vector<std::string>& values, bool makeActive)
 {
@@ -75,11 +76,35 @@ void PRMComponent::setMethodParameters(const std::string& methodName,
     if (method == nullptr)
     {
         warning("Component " + name_ + "-" + methodName + " doesn't exist!");
-        return;
+        return false;
     }
-    method->parameters_.setParameters(names, values);
+    bool allApplied = true;
+    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+    {
+        const std::string refusal = method->refusal(names[i], values[i]);
+        if (refusal.empty())
+        {
+            method->parameters_.setParameter(names[i], values[i]);
+            continue;
+        }
+        allApplied = false;
+        if (log_ != nullptr)
+            log_->addMessage("Component " + name_ + "-" + methodName + ": " + refusal);
+    }
     if (makeActive)
         activeMethod_ = method;
+    return allApplied;
+}
+
+std::string PRMComponent::refusal(const std::string& name, const std::string& value) const
+{
+    const PRMParameter* parameter = parameters_.find(name);
+    if (parameter == nullptr)
+        return "there is no parameter \"" + name + "\".";
+    if (parameter->accepts(value))
+        return {};
+    return "\"" + name + "\" = \"" + value + "\" refused, it must be " + parameter->requirement() +
+           ".";
 }
 
 void PRMComponent::removeMethod(const PRMComponent* method)
@@ -137,18 +162,23 @@ bool PRMComponent::fromXMLNode(XMLNode* node)
         return false;
     const auto nameAttributes = node->getAttributes("name");
     const std::string methodName = nameAttributes.empty() ? "" : nameAttributes.front()->second;
-    // An unknown or missing name keeps the current active method.
-    selectMethod(methodName);
+    // A missing name keeps the current active method; an unknown one too, but the problem
+    // then asks for a planner this family cannot give, or sets parameters of none.
+    const std::vector<XMLNode*> parameters = node->getChildren("Param");
+    bool understood = selectMethod(methodName) || (nameAttributes.empty() && parameters.empty());
+    if (!understood && log_ != nullptr)
+        log_->addMessage("Component " + name_ + "-" + methodName + " doesn't exist!");
 
-    for (XMLNode* parameter : node->getChildren("Param"))
+    for (XMLNode* parameter : parameters)
     {
         const auto names = parameter->getAttributes("name");
         const auto values = parameter->getAttributes("value");
         const std::string name = names.empty() ? "" : names.front()->second;
         const std::string value = values.empty() ? "" : values.front()->second;
-        setMethodParameters(methodName, {name}, {value}, true);
+        if (!setMethodParameters(methodName, {name}, {value}, true))
+            understood = false;
     }
-    return true;
+    return understood;
 }
 
 } // namespace planex

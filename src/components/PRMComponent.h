@@ -27,7 +27,8 @@ public:
     PRMComponent& operator=(const PRMComponent&) = delete;
 
     /// Reads a family element: "name" selects the active method, each "Param" child sets
-    /// one of its parameters.
+    /// one of its parameters. False when the element names a method the family lacks or
+    /// a parameter was refused (see `setMethodParameters`); the reason is in the log.
     bool fromXMLNode(XMLNode* node) override;
 
     /// Writes the family element: the active method only (`all` false) or one child per
@@ -50,8 +51,11 @@ public:
     PRMComponent* findMethod(const std::string& name) const;
 
     /// Sets parameters of the method `methodName` from two parallel lists and optionally makes
-    /// it active; warns when the family has no such method.
-    void setMethodParameters(const std::string& methodName, const std::vector<std::string>& names,
+    /// it active; warns when the family has no such method. A name the method has no
+    /// parameter for, or a value its parameter does not accept (not a number of its kind, NaN,
+    /// infinite, outside its range), is not applied: one message in the log names the
+    /// method, the parameter, the value and what it must be, and the result is false.
+    bool setMethodParameters(const std::string& methodName, const std::vector<std::string>& names,
                              const std::vector<std::string>& values, bool makeActive);
 
     /// Makes the method `name` active; false (and the active method unchanged) when unknown.
@@ -77,6 +81,8 @@ protected:
 private:
     /// Writes the active-method content of a family element into `element` for `method`.
     void writeMethod(XMLNode* element, const PRMComponent& method);
+    /// Why this method refuses `value` for its parameter `name`, or empty when it accepts it.
+    std::string refusal(const std::string& name, const std::string& value) const;
 
     std::string name_;
     PRMComponent* activeMethod_ = nullptr;

@@ -68,9 +68,9 @@ PRMComponents::PRMComponents(bool visualise, const std::string& baseDirectory)
     robot_ = std::make_unique<Robot>(log, localPlanner_.get(), environment_.get());
     metric_->setRobots(robot_.get());
     neighbor_ = std::make_unique<Neighbor>(log, connectedComponents_.get());
-    sampling_ = std::make_unique<Sampling>(log, metric_.get(), graph_.get(),
-                                           connectedComponents_.get(), neighbor_.get(),
-                                           construction_.get());
+    sampling_ =
+        std::make_unique<Sampling>(log, metric_.get(), graph_.get(), connectedComponents_.get(),
+                                   neighbor_.get(), construction_.get());
     queryAdding_ = std::make_unique<QueryAdding>(log);
     optimization_ = std::make_unique<Optimization>(log, metric_.get(), sampling_.get(),
                                                    construction_.get(), environment_.get(),
@@ -121,14 +121,15 @@ bool PRMComponents::fromXMLNode(XMLNode* node)
 {
     if (node == nullptr)
         return false;
+    bool understood = true;
     for (XMLNode* child : node->getChildren())
     {
         std::string name = child->getName();
         std::replace(name.begin(), name.end(), '_', ' ');
         if (PRMComponent* family = getComponent(name))
-            family->fromXMLNode(child);
+            understood = family->fromXMLNode(child) && understood;
     }
-    return true;
+    return understood;
 }
 
 XMLNode* PRMComponents::toXMLNode(bool all)

@@ -30,6 +30,14 @@ public:
     const std::string& getMinimum() const { return minimum_; }
     const std::string& getMaximum() const { return maximum_; }
 
+    /// True when `text` is a value this parameter can take: for the numeric kinds a number of
+    /// the kind (not NaN or infinite) within minimum and maximum when those are numbers.
+    /// Problem files are checked with it before their values are set; `setValue` itself
+    /// stays lenient.
+    virtual bool accepts(const std::string& /*text*/) const { return true; }
+    /// What `accepts` asks for, as the end of a sentence: "a number from 0.001 to 2".
+    virtual std::string requirement() const { return "any text"; }
+
 protected:
     virtual void parse(const std::string& text) = 0;
 
@@ -47,6 +55,9 @@ public:
     PRMParameterInt(std::string name, std::string value, std::string minimum, std::string maximum,
                     int* variable);
 
+    bool accepts(const std::string& text) const override;
+    std::string requirement() const override;
+
 protected:
     void parse(const std::string& text) override;
 
@@ -61,6 +72,9 @@ public:
     PRMParameterLong(std::string name, std::string value, std::string minimum, std::string maximum,
                      long* variable);
 
+    bool accepts(const std::string& text) const override;
+    std::string requirement() const override;
+
 protected:
     void parse(const std::string& text) override;
 
@@ -74,6 +88,9 @@ class PRMParameterScalar : public PRMParameter
 public:
     PRMParameterScalar(std::string name, std::string value, std::string minimum,
                        std::string maximum, float* variable);
+
+    bool accepts(const std::string& text) const override;
+    std::string requirement() const override;
 
 protected:
     void parse(const std::string& text) override;
@@ -117,6 +134,9 @@ class PRMParameterVectorScalar : public PRMParameter
 public:
     PRMParameterVectorScalar(std::string name, std::string value, std::string minimum,
                              std::string maximum, CVector* variable);
+
+    bool accepts(const std::string& text) const override;
+    std::string requirement() const override;
 
 protected:
     void parse(const std::string& text) override;

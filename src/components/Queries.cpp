@@ -160,6 +160,19 @@ bool Queries::validate(Robot* robot)
         }
     }
 
+    // A configuration outside the robot's ranges (or not finite) is no query of this robot,
+    // and the motions towards it would be practically endless.
+    for (std::size_t query = 0; query < getNumQueries(); ++query)
+    {
+        if (!info->admits(toRobotForm(configurations[2 * query], robot)) ||
+            !info->admits(toRobotForm(configurations[2 * query + 1], robot)))
+        {
+            addMessage(kInvalidMessage);
+            clearQueries(true);
+            return false;
+        }
+    }
+
     CEnvironment* environment = robot->getEnvironment();
     int removed = 0;
     if (environment != nullptr)
@@ -183,14 +196,15 @@ bool Queries::validate(Robot* robot)
     return !configurations.empty();
 }
 
-std::vector<int> Queries::insertQueries(CGraph* graph, bool /*connect*/)
+std::vector<int> Queries::insertQueries(CGraph* graph, bool connectAll)
 {
     std::vector<int> toConnect;
     if (graph == nullptr)
         return toConnect;
     const Robot* robot = robots_ != nullptr ? robots_->getActiveRobot() : nullptr;
     const QueryAdding* adding = queryAdding_ != nullptr ? queryAdding_->getActiveAdding() : nullptr;
-    const bool connectLater = adding != nullptr && adding->getName() == "In query phase";
+    const bool connectLater =
+        connectAll || (adding != nullptr && adding->getName() == "In query phase");
     for (std::size_t query = 0; query < getNumQueries(); ++query)
     {
         const CVector start = toRobotForm(configurations[2 * query], robot);
@@ -219,8 +233,13 @@ bool Queries::insertedConnected() const
     if (components_ == nullptr)
         return startVertices.empty();
     for (std::size_t i = 0; i < startVertices.size() && i < goalVertices.size(); ++i)
-        if (!components_->sameComponent(startVertices[i], goalVertices[i]))
+    {
+        // Ids of a roadmap that has since been replaced are not connected to anything.
+        if (!components_->isRegistered(startVertices[i]) ||
+            !components_->isRegistered(goalVertices[i]) ||
+            !components_->sameComponent(startVertices[i], goalVertices[i]))
             return false;
+    }
     return true;
 }
 

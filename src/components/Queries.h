@@ -49,8 +49,8 @@ public:
 
     /// Adds every query's start and goal to `graph` as new vertices, each a component of its
     /// own, and records their ids. Returns the ids still to be connected: all of them for
-    /// "In query phase", none otherwise. `connect` is not used.
-    std::vector<int> insertQueries(CGraph* graph, bool connect);
+    /// "In query phase" or when `connectAll` is set, none otherwise.
+    std::vector<int> insertQueries(CGraph* graph, bool connectAll);
 
     /// True when there is at least one query and every query's start and goal vertex have
     /// been inserted and lie in one connected component.

@@ -11,8 +11,8 @@ namespace planex
 TerminationMaxNodes::TerminationMaxNodes(CGraph* graph)
     : Termination("Maximal nodes"), graph_(graph)
 {
-    parameters_.addInt("Max number of nodes", "100", "250", "250", &maxNodes_);
-    parameters_.addScalar("Maximum running time", "-1", "-1", "1000", &maxRunningTime);
+    parameters_.addInt("Max number of nodes", "100", "1", "10000000", &maxNodes_);
+    parameters_.addScalar("Maximum running time", "-1", "-1", "1000000", &maxRunningTime);
 }
 
 bool TerminationMaxNodes::terminate(int /*flag*/)

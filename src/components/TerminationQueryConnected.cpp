@@ -11,7 +11,7 @@ TerminationQueryConnected::TerminationQueryConnected(CConnectedComponents* compo
                                                      Queries* queries)
     : Termination("Path found"), components_(components), queries_(queries)
 {
-    parameters_.addScalar("Maximum running time", "-1", "-1", "1000", &maxRunningTime);
+    parameters_.addScalar("Maximum running time", "-1", "-1", "1000000", &maxRunningTime);
 }
 
 bool TerminationQueryConnected::terminate(int /*flag*/)

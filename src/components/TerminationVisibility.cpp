@@ -9,7 +9,7 @@ TerminationVisibility::TerminationVisibility(NeighborVisibilitySampling* visibil
     : Termination("Termination Visibily filtering"), visibility_(visibility)
 {
     parameters_.addScalar("Coverage in percents", "99", "0", "100", &coverage_);
-    parameters_.addScalar("Maxmimum running time", "-1", "-1", "1000", &maxRunningTime);
+    parameters_.addScalar("Maxmimum running time", "-1", "-1", "1000000", &maxRunningTime);
 }
 
 bool TerminationVisibility::terminate(int /*flag*/)

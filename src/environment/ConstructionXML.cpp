@@ -9,7 +9,7 @@ namespace planex
 
 ConstructionXML::ConstructionXML() : Construction(std::string("Load from file"))
 {
-    parameters_.addVectorScalar("Size of workspace", "40 40 40", "100 100 100", "40 40 40",
+    parameters_.addVectorScalar("Size of workspace", "40 40 40", "1 1 1", "10000 10000 10000",
                                 &workspaceSize_);
     parameters_.addString("Filename", "../scenes/corridor.xml", "", "", &fileName_);
     parameters_.addBool("Create bounding box", "1", "0", "10", &createBoundingBox_);

@@ -2,6 +2,7 @@
 
 #include "util/XMLInterface.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace planex
@@ -33,6 +34,10 @@ public:
     void merge(int a, int b);
 
     bool sameComponent(int a, int b) const { return getSet(a) == getSet(b); }
+    bool isRegistered(int id) const
+    {
+        return id >= 0 && static_cast<std::size_t>(id) < vertexSets_.size();
+    }
 
     /// The number of the set holding vertex `id`.
     int getSet(int id) const;

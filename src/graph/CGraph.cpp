@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace planex
 {
@@ -55,9 +57,29 @@ const XMLNode* findGraphElement(const XMLNode& root)
     return direct.empty() ? nullptr : direct.front();
 }
 
+/// A number of the graph file: the whole text a finite float, or nothing. Graph files are
+/// written by this library, so text that is no number marks a damaged file.
+std::optional<float> fileFloat(const std::string& text)
+{
+    const std::optional<double> value = parseFiniteNumber(text);
+    if (!value || std::abs(*value) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return static_cast<float>(*value);
+}
+
+/// A whole number of the graph file that fits an int, or nothing.
+std::optional<int> fileInt(const std::string& text)
+{
+    const std::optional<long long> value = parseWholeNumber(text);
+    if (!value || *value < std::numeric_limits<int>::min() ||
+        *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
 /// Reads one `vertex` element as vertex `index` into its configuration and edge list.
 bool readVertexElement(const XMLNode& vertex, int index, int dimension, CVector& configuration,
-                       std::vector<FileEdge>& edges)
+                       std::vector<FileEdge>& edges, std::string& problem)
 {
     configuration = CVector(dimension);
     int nextValue = 0;
@@ -65,29 +87,32 @@ bool readVertexElement(const XMLNode& vertex, int index, int dimension, CVector&
     {
         if (child->getName() == "conf")
         {
-            const std::string* value = attributeValue(*child, "val");
-            if (value == nullptr || nextValue >= dimension)
+            const std::string* text = attributeValue(*child, "val");
+            const std::optional<float> value = text ? fileFloat(*text) : std::nullopt;
+            if (!value || nextValue >= dimension)
             {
+                problem = "vertex " + std::to_string(index) +
+                          (value ? " has more values than the dimension"
+                                 : " has a value that is no number");
                 return false;
             }
-            configuration[static_cast<std::size_t>(nextValue++)] = stringToFloat(*value);
+            configuration[static_cast<std::size_t>(nextValue++)] = *value;
         }
         else if (child->getName() == "succ")
         {
-            const std::string* id = attributeValue(*child, "id");
-            const std::string* dist = attributeValue(*child, "dist");
-            if (id == nullptr || dist == nullptr)
-            {
-                return false;
-            }
-            const float weight = stringToFloat(*dist);
+            const std::string* idText = attributeValue(*child, "id");
+            const std::string* distText = attributeValue(*child, "dist");
+            const std::optional<int> id = idText ? fileInt(*idText) : std::nullopt;
+            const std::optional<float> weight = distText ? fileFloat(*distText) : std::nullopt;
             // Negative weights would break the shortest-path search, where -1 marks an
             // unreached vertex.
-            if (!std::isfinite(weight) || weight < 0.0f)
+            if (!id || !weight || *weight < 0.0f)
             {
+                problem = "vertex " + std::to_string(index) +
+                          " has a neighbour without a whole-number id or a weight of 0 or more";
                 return false;
             }
-            edges.push_back(FileEdge{index, stringToInt(*id), weight});
+            edges.push_back(FileEdge{index, *id, *weight});
         }
     }
     return true;
@@ -306,34 +331,43 @@ bool writeGraphFile(CGraph& graph, const std::string& fileName)
     return File::write(fileName, graphFileText(graph));
 }
 
-bool readGraphFile(CGraph& graph, CConnectedComponents& components, const std::string& fileName)
+bool readGraphFile(CGraph& graph, CConnectedComponents& components, const std::string& fileName,
+                   std::string* problem)
 {
     const XMLParser parser(fileName);
-    return readGraphDocument(graph, components, parser.getRoot());
+    return readGraphDocument(graph, components, parser.getRoot(), problem);
 }
 
-bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XMLNode* root)
+bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XMLNode* root,
+                       std::string* problem)
 {
+    std::string unused;
+    std::string& why = problem != nullptr ? *problem : unused;
     if (root == nullptr)
     {
+        why = "no document";
         return false;
     }
     graph.clear();
     components.reset();
+    // A root with a parent is the innermost open element of a file that ended early.
+    if (root->getParent() != nullptr)
+    {
+        why = "the file ends inside an element";
+        return false;
+    }
 
     const XMLNode* graphElement = findGraphElement(*root);
     if (graphElement == nullptr)
     {
+        why = "no graph element";
         return false;
     }
     const std::string* dimensionText = attributeValue(*graphElement, "dimension");
-    if (dimensionText == nullptr)
-    {
-        return false;
-    }
-    const int dimension = stringToInt(*dimensionText);
+    const int dimension = dimensionText ? fileInt(*dimensionText).value_or(-1) : -1;
     if (dimension < 0 || dimension > kMaxGraphDimension)
     {
+        why = "the dimension is no whole number from 0 to " + std::to_string(kMaxGraphDimension);
         return false;
     }
 
@@ -345,13 +379,14 @@ bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XM
     for (std::size_t i = 0; i < vertexElements.size(); ++i)
     {
         if (!readVertexElement(*vertexElements[i], static_cast<int>(i), dimension,
-                               configurations[i], edges))
+                               configurations[i], edges, why))
         {
             return false;
         }
     }
     if (!edgesAreValid(edges, static_cast<int>(configurations.size())))
     {
+        why = "an edge leads to a missing vertex or the vertex itself, or is listed twice";
         return false;
     }
 

@@ -94,7 +94,8 @@ bool writeGraphFile(CGraph& graph, const std::string& fileName);
 /// Replaces the roadmap and its connected components with the graph file `fileName`.
 /// See `readGraphDocument`; a file that cannot be read or holds no element gives false and
 /// leaves both untouched.
-bool readGraphFile(CGraph& graph, CConnectedComponents& components, const std::string& fileName);
+bool readGraphFile(CGraph& graph, CConnectedComponents& components, const std::string& fileName,
+                   std::string* problem = nullptr);
 
 /// Replaces the roadmap and its connected components with the graph held in a parsed graph
 /// file whose root element is `root`.
@@ -105,12 +106,14 @@ bool readGraphFile(CGraph& graph, CConnectedComponents& components, const std::s
 /// `dimension` zeros, and each `succ` child names a neighbour. An edge listed at both ends is
 /// added once, from its lower end, and every added edge merges two components.
 ///
-/// The file is outside input, so nothing in it can end the process: a missing `graph`
-/// element or `dimension`, `val`, `dist` or `id` attribute, an unreasonable dimension, more
-/// `conf` children than the dimension, a neighbour out of range, the vertex itself, a
-/// neighbour listed twice by one vertex, or a negative or non-finite weight gives false.
+/// The file is outside input, so nothing in it can end the process: a document that ends
+/// inside an element (`root` has a parent), a missing `graph` element or `dimension`, `val`,
+/// `dist` or `id` attribute, a number that is not one, an unreasonable dimension, more `conf`
+/// children than the dimension, a neighbour out of range, the vertex itself, a neighbour
+/// listed twice by one vertex, or a negative or non-finite weight gives false.
 /// After any false result the graph and the components are empty; a null root leaves them
-/// untouched.
-bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XMLNode* root);
+/// untouched. `problem`, when given, receives what is wrong with the file after a false result.
+bool readGraphDocument(CGraph& graph, CConnectedComponents& components, const XMLNode* root,
+                       std::string* problem = nullptr);
 
 } // namespace planex

@@ -39,8 +39,8 @@ Neighbor::Neighbor(MessageLog* log, CConnectedComponents* components) : PRMCompo
 
 Neighbor::Neighbor(std::string methodName) : PRMComponent(std::move(methodName))
 {
-    parameters_.addScalar(kMaxDistance, "20", "0", "1000", &maxDistance_);
-    parameters_.addScalar(kMaxNeighbors, "15", "0", "1000", &maxNeighbors_);
+    parameters_.addScalar(kMaxDistance, "20", "-1", "1000", &maxDistance_);
+    parameters_.addScalar(kMaxNeighbors, "15", "-1", "1000", &maxNeighbors_);
 }
 
 Neighbor::~Neighbor() = default;

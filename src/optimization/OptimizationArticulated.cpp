@@ -123,7 +123,7 @@ void OptimizationArticulated::fast(Run& run, const std::atomic<bool>& stop)
     for (int iteration = 0; iteration < iterations && !stop; ++iteration)
     {
         drawDisplacement(run, size);
-        const int moved = moveRecords(run, true);
+        const int moved = moveRecords(run, true, stop);
         const float next = averageClearance(run.records);
         if (static_cast<float>(moved) >= kMovedShare * static_cast<float>(run.records.size()) &&
             next > average)
@@ -153,7 +153,7 @@ void OptimizationArticulated::slow(Run& run, const std::atomic<bool>& stop)
     for (int iteration = 0; iteration < retractionSteps_ && !stop; ++iteration)
     {
         drawDisplacement(run, run.step);
-        moveRecords(run, false);
+        moveRecords(run, false, stop);
         tidy(run, stop);
     }
 }
@@ -243,10 +243,13 @@ void OptimizationArticulated::applyDisplacement(Run& run, const CVector& q)
     }
 }
 
-int OptimizationArticulated::moveRecords(Run& run, bool countFailures)
+int OptimizationArticulated::moveRecords(Run& run, bool countFailures,
+                                         const std::atomic<bool>& stop)
 {
+    // One pass tests the clearance of every record, and the slow variant lets the records
+    // grow towards kMaxRecords: a stop is looked at per record, not only per pass.
     int accepted = 0;
-    for (std::size_t i = 1; i + 1 < run.records.size(); ++i)
+    for (std::size_t i = 1; i + 1 < run.records.size() && !stop; ++i)
     {
         Record& record = run.records[i];
         if (countFailures && ++record.failures >= kMaxRecordFailures)
@@ -284,7 +287,7 @@ void OptimizationArticulated::tidy(Run& run, const std::atomic<bool>& stop)
 
     const float squaredStep = run.step * run.step;
     std::vector<Record>& records = run.records;
-    for (std::size_t i = 0; i + 1 < records.size() && records.size() < kMaxRecords; ++i)
+    for (std::size_t i = 0; i + 1 < records.size() && records.size() < kMaxRecords && !stop; ++i)
     {
         if (measure.distance(records[i].configuration, records[i + 1].configuration, false) <=
             squaredStep)

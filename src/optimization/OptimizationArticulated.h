@@ -60,7 +60,7 @@ private:
     /// `run.trial` = `q` moved by `run.displacement`.
     static void applyDisplacement(Run& run, const CVector& q);
     /// Tries the displacement on every inner record; returns the number of accepted moves.
-    int moveRecords(Run& run, bool countFailures);
+    int moveRecords(Run& run, bool countFailures, const std::atomic<bool>& stop);
     /// Cuts out excursions and fills the gaps longer than a step with halfway configurations.
     void tidy(Run& run, const std::atomic<bool>& stop);
     static float averageClearance(const std::vector<Record>& records);

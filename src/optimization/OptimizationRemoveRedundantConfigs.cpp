@@ -12,7 +12,7 @@ namespace planex
 OptimizationRemoveRedundantConfigs::OptimizationRemoveRedundantConfigs(Metric* metrics)
     : Optimization("Remove redundant configs", metrics)
 {
-    parameters_.addScalar("Maximal difference distance", "-1", "0", "10000", &maximalDistance_);
+    parameters_.addScalar("Maximal difference distance", "-1", "-1", "10000", &maximalDistance_);
     parameters_.addScalar("Maximal decrease of clearance", "0.5", "0", "10000",
                           &maximalClearanceDecrease_);
 }

@@ -5,21 +5,26 @@
 #include "components/PRMComponents.h"
 #include "components/Queries.h"
 #include "components/Termination.h"
-#include "graph/Neighbor.h"
-#include "sampling/Sampling.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
 #include "graph/CConnectedComponents.h"
 #include "graph/CDijkstra.h"
 #include "graph/CGraph.h"
+#include "graph/Neighbor.h"
 #include "robots/LocalPlanner.h"
 #include "robots/Robot.h"
+#include "robots/RobotInfo.h"
+#include "sampling/Sampling.h"
 #include "util/File.h"
+#include "util/StringConversions.h"
 #include "util/XMLNode.h"
 #include "util/XMLParser.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -37,6 +42,24 @@ std::string executablePath()
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
+}
+
+/// The configuration of a path file's node: its first attribute, a list of numbers. Path
+/// files are written by this library, so anything else is refused rather than read as 0.
+std::optional<CVector> readPathNode(const XMLNode& node)
+{
+    const std::vector<XMLAttribute*> attributes = node.getAttributes();
+    if (attributes.empty())
+        return std::nullopt;
+    CVector configuration;
+    for (const std::string& token : stringToStringList(attributes.front()->second))
+    {
+        const std::optional<double> value = parseFiniteNumber(token);
+        if (!value || std::abs(*value) > std::numeric_limits<float>::max())
+            return std::nullopt;
+        configuration.append(static_cast<float>(*value));
+    }
+    return configuration;
 }
 
 } // namespace
@@ -136,9 +159,18 @@ bool PRM::loadXML(const std::string& fileName)
     reset(PRM_EVENT_LOAD);
     removeRobots();
     environment->emptyGroup(environment->getSceneGroup());
-    const bool loaded = XMLInterface::loadXML(fileName);
+    bool loaded = false;
+    bool problemRead = false;
+    if (namesXMLDocument(fileName))
+    {
+        const XMLParser parser(fileName);
+        XMLNode* root = parser.getRoot();
+        problemRead = root != nullptr && root->getName() == "Problem";
+        loaded = root != nullptr && fromXMLNode(root);
+    }
     environment->resume();
-    if (!loaded)
+    // A problem whose content was refused has said why in the log already.
+    if (!loaded && !problemRead)
         components_->getLog()->addMessage("Error opening '" + fileName + " '.");
     return loaded;
 }
@@ -150,16 +182,18 @@ bool PRM::fromXMLNode(XMLNode* node)
         components_->getLog()->addMessage("This is no 'Single run' file.");
         return false;
     }
+    // Every element is read even after a refused one, so that the log lists every problem.
+    bool understood = true;
     for (XMLNode* child : node->getChildren())
     {
         if (child->getName() == "Scene" || child->getName() == "Prm")
-            components_->fromXMLNode(child);
+            understood = components_->fromXMLNode(child) && understood;
         else if (child->getName() == "Queries")
             components_->getQueries()->fromXMLNode(child);
         else if (child->getName() == "Visualizer")
             components_->getEnvironment()->fromXMLNode(child);
     }
-    return true;
+    return understood;
 }
 
 XMLNode* PRM::toXMLNode(bool all)
@@ -187,16 +221,52 @@ bool PRM::savePath(const std::string& fileName)
 
 bool PRM::loadPath(const std::string& fileName)
 {
+    std::string problem;
+    return readPath(fileName, problem);
+}
+
+bool PRM::readPath(const std::string& fileName, std::string& problem)
+{
     const XMLParser parser(fileName);
     if (parser.getRoot() == nullptr)
-        return false;
-    path_.clear();
-    for (XMLNode* child : parser.getRoot()->getChildren())
     {
-        CVector configuration;
-        configuration.fromXMLNode(child);
-        path_.push_back(std::move(configuration));
+        problem = "no document";
+        return false;
     }
+    // A root with a parent is the innermost open element of a file that ended early.
+    if (parser.getRoot()->getParent() != nullptr)
+    {
+        problem = "the file ends inside an element";
+        return false;
+    }
+    // Every configuration must be one of the active robot's: a value out of its ranges
+    // would make the motions to it, which optimizers and measurements walk step by step,
+    // practically endless.
+    const Robot* robot = components_->getRobot()->getActiveRobot();
+    const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
+    std::vector<CVector> path;
+    for (const XMLNode* child : parser.getRoot()->getChildren())
+    {
+        const std::string node = "node " + std::to_string(path.size() + 1);
+        std::optional<CVector> configuration = readPathNode(*child);
+        if (!configuration)
+        {
+            problem = node + " is not a list of numbers";
+            return false;
+        }
+        if (info != nullptr && !info->admits(*configuration))
+        {
+            problem = node + " is no configuration of the robot";
+            return false;
+        }
+        path.push_back(std::move(*configuration));
+    }
+    if (path.empty())
+    {
+        problem = "no configuration";
+        return false;
+    }
+    path_ = std::move(path);
     return true;
 }
 
@@ -207,9 +277,8 @@ bool PRM::saveGraph(const std::string& fileName)
 
 bool PRM::loadGraph(const std::string& fileName)
 {
-    components_->getDijkstra()->reset(); // its path points into the graph being replaced
-    return readGraphFile(*components_->getGraph(), *components_->getConnectedComponents(),
-                         fileName);
+    std::string problem;
+    return replaceRoadmap(fileName, problem);
 }
 
 const std::vector<std::string>& PRM::getMessages() const

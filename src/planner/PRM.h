@@ -97,7 +97,9 @@ public:
 
     /// Writes the current path, or the query path when there is none, as a "Path" file.
     bool savePath(const std::string& fileName);
-    /// Reads a path file; false (current path unchanged) when it has no root element.
+    /// Reads a path file; false (current path unchanged) when it has no complete document,
+    /// no configuration, a node that is not a list of numbers or a configuration that the
+    /// active robot does not admit (`RobotInfo::admits`).
     bool loadPath(const std::string& fileName);
     bool saveGraph(const std::string& fileName);
     bool loadGraph(const std::string& fileName);
@@ -120,12 +122,24 @@ private:
     /// Sets the stop request and sleeps until the construction loop has ended.
     void waitUntilStopped();
 
+    /// `loadPath`, saying in `problem` what is wrong with a file it refuses.
+    bool readPath(const std::string& fileName, std::string& problem);
+
     bool addVertex(CVector* configuration, bool queryVertex, bool alreadyFree);
     void addToGraph(CVertex* vertex, bool queryVertex);
     /// True when the edge a-b is wanted although it closes a cycle: the roadmap offers no
     /// path between them within the neighbor method's cycle factor.
     bool addCykel(CVertex* a, CVertex* b);
-    bool addQueries();
+    /// Puts the queries into the roadmap once per roadmap. With `connectNow` each query
+    /// vertex is joined at once to its nearest reachable vertex, as "In query phase" does.
+    bool addQueries(bool connectNow);
+    /// False for the vertex itself and for a vertex `a` is already joined to.
+    static bool canConnect(const CVertex& a, const CVertex& b);
+    /// Replaces the roadmap with a graph file and puts queries that pointed into the old
+    /// roadmap into the new one; false when the file cannot be read (the roadmap is then
+    /// empty or unchanged, see `readGraphFile`) or holds a configuration the active robot
+    /// does not admit (the roadmap is then empty).
+    bool replaceRoadmap(const std::string& fileName, std::string& problem);
     bool connectStartToGoal();
 
     void drawRoadmap(int edgeForm);

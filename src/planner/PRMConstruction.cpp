@@ -19,6 +19,7 @@
 #include "graph/NeighborForest.h"
 #include "robots/Metric.h"
 #include "robots/Robot.h"
+#include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
 #include "util/Stopwatch.h"
 
@@ -58,7 +59,7 @@ void PRM::createPRM(Statistic* statistic)
 
     if (activeOf<QueryAdding>(components_->getQueryAdding())->addsQueriesInConstruction())
     {
-        if (!addQueries())
+        if (!addQueries(false))
         {
             components_->getLog()->addMessage("There are no valid queries present.");
             return;
@@ -80,11 +81,10 @@ void PRM::addToPRM(Statistic* statistic)
     if (!graphConstruction->fromComponents())
     {
         constructionTime_ = 0;
-        components_->getDijkstra()->reset(); // its path points into the graph being replaced
-        if (!readGraphFile(*graph, *components_->getConnectedComponents(),
-                           graphConstruction->getFilename()))
+        std::string problem;
+        if (!replaceRoadmap(graphConstruction->getFilename(), problem))
             components_->getLog()->addMessage("Graph " + graphConstruction->getFilename() +
-                                              " cannot be loaded!");
+                                              " cannot be loaded! (" + problem + ")");
         if (graphConstruction->getDrawGraphMode() > 0)
             drawRoadmap(graphConstruction->getDrawGraphMode());
         if (statistic != nullptr)
@@ -121,8 +121,10 @@ void PRM::addToPRM(Statistic* statistic)
         drawRoadmap(graphConstruction->getDrawGraphMode());
     if (statistic != nullptr)
         statistic->setFloatEntry("graph_length", graph->getTotalEdgeLength());
-    running_ = false;
+    // Clearing `running` is the loop's last touch of the planner: a destructor waiting on
+    // another thread may go on at once.
     stopRequested_ = false;
+    running_ = false;
 }
 
 void PRM::drawRoadmap(int edgeForm)
@@ -174,7 +176,7 @@ void PRM::addToGraph(CVertex* vertex, bool queryVertex)
         CVertex* candidate = candidates[i];
         const bool tryIt = i == 0 || !connectedComponents->sameComponent(id, candidate->getID()) ||
                            (cyclesAllowed && addCykel(vertex, candidate));
-        if (tryIt &&
+        if (tryIt && canConnect(*vertex, *candidate) &&
             (neighbor->edgesVerified() ||
              !robot->collidesEdge(configuration, candidate->getConfiguration(), obstacles)))
         {
@@ -197,7 +199,49 @@ bool PRM::addCykel(CVertex* a, CVertex* b)
                                      neighbor->getCycleFactor());
 }
 
-bool PRM::addQueries()
+bool PRM::canConnect(const CVertex& a, const CVertex& b)
+{
+    // A neighbor list may name the vertex itself or one it already joined (a query vertex
+    // that its own start or goal joined first, or a candidate listed twice); a second edge
+    // would break the roadmap's one-edge-per-pair rule.
+    return a.getID() != b.getID() && !a.hasSuccessor(b.getID());
+}
+
+bool PRM::replaceRoadmap(const std::string& fileName, std::string& problem)
+{
+    components_->getDijkstra()->reset(); // its path points into the graph being replaced
+    CGraph* graph = components_->getGraph();
+    CConnectedComponents* connectedComponents = components_->getConnectedComponents();
+    bool loaded = readGraphFile(*graph, *connectedComponents, fileName, &problem);
+    // A roadmap of another robot (other values, or values outside this robot's ranges) would
+    // be measured and moved along as if it were this robot's.
+    const Robot* robot = components_->getRobot()->getActiveRobot();
+    const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
+    for (int id = 0; loaded && info != nullptr && id < graph->getNumVertices(); ++id)
+    {
+        if (!info->admits(graph->getVertex(id)->getConfiguration()))
+        {
+            problem = "vertex " + std::to_string(id) + " is no configuration of the robot";
+            graph->clear();
+            connectedComponents->reset();
+            loaded = false;
+        }
+    }
+    // A file that cannot be read leaves the roadmap as it was; any other failure empties it.
+    const bool replaced = loaded || graph->getNumVertices() == 0;
+    // The inserted query vertices were ids of the old roadmap. They are put into the new one
+    // now when the queries belong to the construction step, else at the next query.
+    if (replaced && queriesAdded_)
+    {
+        components_->getQueries()->clearQueries(false);
+        queriesAdded_ = false;
+        if (activeOf<QueryAdding>(components_->getQueryAdding())->addsQueriesInConstruction())
+            addQueries(true);
+    }
+    return loaded;
+}
+
+bool PRM::addQueries(bool connectNow)
 {
     if (queriesAdded_)
         return true;
@@ -207,7 +251,7 @@ bool PRM::addQueries()
         return false;
 
     CGraph* graph = components_->getGraph();
-    const std::vector<int> toConnect = queries->insertQueries(graph, true);
+    const std::vector<int> toConnect = queries->insertQueries(graph, connectNow);
     if (!toConnect.empty())
     {
         auto* metric = activeOf<Metric>(components_->getMetric());
@@ -221,7 +265,8 @@ bool PRM::addQueries()
             CVertex* query = graph->getVertex(id);
             for (CVertex* candidate : forest.getNeighbors(*query, *graph, *metric, true))
             {
-                if (robot->collidesEdge(query->getConfiguration(), candidate->getConfiguration(),
+                if (!canConnect(*query, *candidate) ||
+                    robot->collidesEdge(query->getConfiguration(), candidate->getConfiguration(),
                                         obstacles))
                     continue;
                 graph->addEdge(id, candidate->getID(),

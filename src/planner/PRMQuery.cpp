@@ -79,9 +79,10 @@ bool PRM::queryPRM(Statistic* statistic)
     if (adding->pathFromFile())
     {
         queryTime_ = 0;
-        if (!loadPath(adding->getFilename()))
+        std::string problem;
+        if (!readPath(adding->getFilename(), problem))
         {
-            log->addMessage("Error loading path: " + adding->getFilename());
+            log->addMessage("Error loading path: " + adding->getFilename() + " (" + problem + ")");
             return false;
         }
         if (adding->getDrawPath())
@@ -92,7 +93,7 @@ bool PRM::queryPRM(Statistic* statistic)
     }
 
     const int64_t start = counter();
-    if (!adding->addsQueriesInConstruction() && !addQueries())
+    if (!adding->addsQueriesInConstruction() && !addQueries(false))
     {
         log->addMessage("There are no valid queries present.");
         return false;
@@ -193,8 +194,9 @@ void PRM::animate(float stepSize, float timeStep, std::string& text)
             robot->getInfo()->getNumTranslations() >= 2;
         localPlanner->animate(path_, *robot, stopRequested_, stepSize, timeStep, text, camera);
     }
-    running_ = false;
+    // Clearing `running` last: a destructor waiting on another thread may go on at once.
     stopRequested_ = false;
+    running_ = false;
 }
 
 std::vector<MotionCheck> PRM::checkPath(const std::vector<CVector>& path, float step,

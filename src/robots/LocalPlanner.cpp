@@ -50,7 +50,7 @@ LocalPlanner::LocalPlanner(MessageLog* log, Metric* metrics)
 LocalPlanner::LocalPlanner(std::string methodName, Metric* metrics)
     : PRMComponent(std::move(methodName)), metrics_(metrics)
 {
-    parameters_.addScalar("Step size", "0.4", "0", "2", &stepSize_);
+    parameters_.addScalar("Step size", "0.4", "0.001", "2", &stepSize_);
 }
 
 LocalPlanner::~LocalPlanner() = default;
@@ -178,7 +178,7 @@ std::vector<CVector> densify(const std::vector<CVector>& motions, Metric& metric
             break;
         dense.push_back(motions[j - 1]);
         RigidBodyInterpolator interpolator(motions[j - 1], motions[j], metric, stepSize, false);
-        while (!interpolator.finished())
+        while (!interpolator.finished() && !stop)
             dense.push_back(interpolator.next());
     }
     dense.push_back(motions.back());

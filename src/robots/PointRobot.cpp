@@ -43,14 +43,14 @@ PointRobot::PointRobot(LocalPlanner* localPlanners, CEnvironment* environment)
                 continue;
             const auto dofs = entry->getChildren("DOFS");
             auto info = std::make_unique<RobotInfo>(environment);
-            info->fromXMLNode(dofs.empty() ? nullptr : dofs.front());
-            info_ = std::move(info);
+            if (info->fromXMLNode(dofs.empty() ? nullptr : dofs.front()))
+                info_ = std::move(info);
         }
     }
     if (parser.getRoot() == nullptr)
-        warning("The robot lookup table " + table + " cannot be read!");
+        refuse("The robot lookup table " + table + " cannot be read!");
     else if (info_ == nullptr)
-        warning("The robot lookup table " + table + " has no entry for the point robot!");
+        refuse("The robot lookup table " + table + " has no valid entry for the point robot!");
 
     group_ = environment->createGroup(kGroupLabel, environment->getRobotsGroup(), 0);
     if (group_ < 0)

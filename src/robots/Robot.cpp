@@ -34,6 +34,8 @@ Robot::Robot(MessageLog* log, LocalPlanner* localPlanners, CEnvironment* environ
     auto point = std::make_unique<PointRobot>(localPlanners, environment);
     if (point->getInfo() != nullptr)
         addMethod(std::move(point), log, true);
+    else if (log != nullptr)
+        log->addMessage("The point robot cannot be made: " + point->getRefusal());
 }
 
 Robot::Robot(std::string methodName, LocalPlanner* localPlanners, CEnvironment* environment)
@@ -45,6 +47,12 @@ Robot::Robot(std::string methodName, LocalPlanner* localPlanners, CEnvironment* 
 }
 
 Robot::~Robot() = default;
+
+void Robot::refuse(const std::string& reason)
+{
+    warning(reason);
+    refusal_ = reason;
+}
 
 std::string Robot::lookupTablePath(const CEnvironment& environment)
 {
@@ -58,6 +66,7 @@ bool Robot::fromXMLNode(XMLNode* node)
     if (node == nullptr)
         return false;
     std::string robotName;
+    bool imported = true;
     std::vector<std::string> names;
     std::vector<std::string> values;
     for (const XMLAttribute* attribute : node->getAttributes())
@@ -65,7 +74,13 @@ bool Robot::fromXMLNode(XMLNode* node)
         if (attribute->first == "name")
             robotName = attribute->second;
         else if (attribute->first == "import")
-            addRobotFile(attribute->second);
+        {
+            // A robot the lookup table cannot describe is refused (the warnings say why);
+            // the problem then names a robot that does not exist.
+            const bool repeated = std::find(importedFiles_.begin(), importedFiles_.end(),
+                                            attribute->second) != importedFiles_.end();
+            imported = (addRobotFile(attribute->second) || repeated) && imported;
+        }
         else
         {
             std::string name = attribute->first;
@@ -76,10 +91,8 @@ bool Robot::fromXMLNode(XMLNode* node)
     }
     if (robotName == kRopeName && findMethod(kRopeName) == nullptr)
         addMethod(std::make_unique<RopeRobot>(localPlanners_, environment_), getLog(), false);
-    if (!robotName.empty())
-        setMethodParameters(robotName, names, values, true);
-    PRMComponent::fromXMLNode(node);
-    return true;
+    const bool applied = robotName.empty() || setMethodParameters(robotName, names, values, true);
+    return PRMComponent::fromXMLNode(node) && applied && imported;
 }
 
 std::vector<std::string> Robot::attributeNames()
@@ -101,7 +114,11 @@ bool Robot::addRobotFile(const std::string& file)
     }
     auto robot = std::make_unique<XMLRobot>(file, localPlanners_, environment_);
     if (robot->getInfo() == nullptr)
+    {
+        if (MessageLog* log = getLog())
+            log->addMessage("The robot " + file + " cannot be imported: " + robot->getRefusal());
         return false;
+    }
     importedFiles_.push_back(file);
     importedNames_.push_back(robot->getName());
     addMethod(std::move(robot), getLog(), true);

@@ -45,7 +45,8 @@ public:
 
     /// Imports the robot described by `file` (a scene file under "Robots" plus its
     /// lookup-table entry) and makes it active. A file imported before is refused with a
-    /// warning, and so is a robot without a description or without geometry; false then.
+    /// warning, and so is a robot without a description or without geometry (with a message
+    /// in the log saying why); false then.
     bool addRobotFile(const std::string& file);
 
     /// Removes the imported robots and the rope, with their scene groups, and selects the
@@ -112,6 +113,8 @@ public:
 
     const RobotInfo* getInfo() const { return info_.get(); }
     RobotInfo* getInfo() { return info_.get(); }
+    /// Why a robot without a description was refused; empty otherwise.
+    const std::string& getRefusal() const { return refusal_; }
     const RobotInfo* getAnimationCopy() const { return animationCopy_.get(); }
     int getGroup() const { return group_; }
     float getClearance() const { return clearance_; }
@@ -128,11 +131,16 @@ protected:
     /// The lookup table's full name: `kLookupTable` appended to the base directory.
     static std::string lookupTablePath(const CEnvironment& environment);
 
+    /// Warns with `reason` and keeps it as the robot's refusal.
+    void refuse(const std::string& reason);
+
     /// The active local planner, which tests and draws this robot's edges.
     LocalPlanner& activeLocalPlanner() const;
 
     std::unique_ptr<RobotInfo> info_;
     int group_ = -1;
+    /// Why the robot has no description (`info_` is null), for the family to report.
+    std::string refusal_;
 
 private:
     LocalPlanner* localPlanners_;

@@ -6,6 +6,10 @@
 #include "util/StringConversions.h"
 #include "util/XMLNode.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace planex
 {
 
@@ -91,6 +95,15 @@ bool RobotDof::fromXMLNode(XMLNode* node)
     if (node == nullptr)
         return true;
 
+    // Lookup tables are data from outside: a bound or weight that is no finite number would
+    // be read as 0 or poison every distance, so the DOF is refused instead.
+    bool valid = true;
+    const auto number = [&valid](const std::string& text)
+    {
+        const std::optional<double> value = parseFiniteNumber(text);
+        valid = valid && value && std::abs(*value) <= std::numeric_limits<float>::max();
+        return valid ? static_cast<float>(*value) : 0.0f;
+    };
     for (const XMLAttribute* attribute : node->getAttributes())
     {
         const std::string& key = attribute->first;
@@ -100,11 +113,11 @@ bool RobotDof::fromXMLNode(XMLNode* node)
         else if (key == "type")
             type_ = typeFromText(value);
         else if (key == "min")
-            min_ = stringToFloat(value);
+            min_ = number(value);
         else if (key == "max")
-            max_ = stringToFloat(value);
+            max_ = number(value);
         else if (key == "weight")
-            weight_ = stringToFloat(value);
+            weight_ = number(value);
         else if (key == "axis")
             axis_ = axisFromText(value);
         else if (key == "isPeriodic")
@@ -115,10 +128,12 @@ bool RobotDof::fromXMLNode(XMLNode* node)
         }
     }
 
+    valid = valid && type_ != DofType::Unknown && weight_ >= 0.0f &&
+            !(hasMin() && hasMax() && min_ > max_);
     if (name_ == kPointLabel)
     {
         group_ = -1;
-        return true;
+        return valid;
     }
     if (type_ == DofType::Quaternion)
         axis_ = DofAxis::XYZ;
@@ -128,7 +143,7 @@ bool RobotDof::fromXMLNode(XMLNode* node)
         warning("Label " + name_ + " does not exist!");
         group_ = -1;
     }
-    return true;
+    return valid;
 }
 
 XMLNode* RobotDof::toXMLNode(bool /*flag*/)

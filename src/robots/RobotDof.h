@@ -46,7 +46,9 @@ public:
 
     /// Reads the attributes of a DOF element in document order (an "isPeriodic" attribute
     /// sets the bounds to 0 and 2π, so a "min" or "max" after it wins and one before it
-    /// loses), then looks up the scene group of the DOF's label. Always true.
+    /// loses), then looks up the scene group of the DOF's label. False when the DOF cannot
+    /// be used: an unknown type, a bound or weight that is no finite number, a negative
+    /// weight, or a minimum above the maximum.
     bool fromXMLNode(XMLNode* node) override;
 
     /// A "dof" element; unset bounds and the periodic flag are not written.

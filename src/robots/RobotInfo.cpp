@@ -6,6 +6,7 @@
 #include "util/XMLNode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace planex
 {
@@ -89,10 +90,47 @@ void RobotInfo::addDof(RobotDof dof)
     dofs_.push_back(std::move(dof));
 }
 
+bool RobotInfo::admits(const CVector& configuration) const
+{
+    // Values written with three decimals leave a unit quaternion's length within this of 1.
+    constexpr float kQuaternionLengthTolerance = 0.01f;
+    if (configuration.size() != static_cast<std::size_t>(configSize_))
+        return false;
+    std::size_t i = 0;
+    for (const RobotDof& dof : dofs_)
+    {
+        const auto count = static_cast<std::size_t>(dof.valueCount());
+        float squaredLength = 0.0f;
+        for (std::size_t k = i; k < i + count; ++k)
+        {
+            if (!std::isfinite(configuration[k]))
+                return false;
+            squaredLength += configuration[k] * configuration[k];
+        }
+        if (dof.getType() == DofType::Quaternion)
+        {
+            if (std::abs(std::sqrt(squaredLength) - 1.0f) > kQuaternionLengthTolerance)
+                return false;
+        }
+        else if (count == 1 && ((dof.hasMin() && configuration[i] < dof.getMin()) ||
+                                (dof.hasMax() && configuration[i] > dof.getMax())))
+        {
+            return false;
+        }
+        i += count;
+    }
+    return true;
+}
+
 bool RobotInfo::fromXMLNode(XMLNode* node)
 {
+    // Lookup-table content: an entry without a "DOFS" element describes no robot, which the
+    // robot refuses.
     if (node == nullptr)
-        fatalError("In RobotInfo: the robot type doesn't exist!");
+    {
+        warning("In RobotInfo: the robot type doesn't exist!");
+        return false;
+    }
 
     if (const XMLNode* entry = node->getParent())
     {
@@ -108,13 +146,19 @@ bool RobotInfo::fromXMLNode(XMLNode* node)
     robotType_ = robotTypeFromText(firstAttribute(node, "type"));
 
     dofs_.clear();
+    bool valid = true;
     for (XMLNode* child : node->getChildren())
     {
         RobotDof dof(environment_);
-        dof.fromXMLNode(child);
+        if (!dof.fromXMLNode(child))
+        {
+            warning("In RobotInfo: degree of freedom " + std::to_string(dofs_.size() + 1) + " of " +
+                    name_ + " is not valid!");
+            valid = false;
+        }
         addDof(std::move(dof));
     }
-    return true;
+    return valid;
 }
 
 XMLNode* RobotInfo::toXMLNode(bool flag)

@@ -59,6 +59,12 @@ public:
     /// The caller owns the description; the cloned groups stay in the scene after it is gone.
     std::unique_ptr<RobotInfo> cloneInto(int parentGroup) const;
 
+    /// True when `configuration` is one of this robot's: a value per configuration value,
+    /// every value finite, each single value within its DOF's bounds where they are set, and
+    /// each quaternion of unit length (to the three decimals files hold). Configurations
+    /// read from files are checked with it, so that no motion between them is unbounded.
+    bool admits(const CVector& configuration) const;
+
     /// The values of the first three translation DOFs (0 for a missing one).
     std::array<float, 3> point(const CVector& configuration) const;
 

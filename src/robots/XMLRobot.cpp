@@ -1,6 +1,7 @@
 #include "robots/XMLRobot.h"
 
 #include "environment/CEnvironment.h"
+#include "kinetra/Kinetra.h"
 #include "util/Messages.h"
 #include "util/XMLNode.h"
 #include "util/XMLParser.h"
@@ -94,27 +95,29 @@ XMLRobot::XMLRobot(const std::string& file, LocalPlanner* localPlanners, CEnviro
 {
     // The result is not looked at: a robot whose groups exist already (loaded by an earlier
     // problem) is used as it is; a robot without groups is refused below.
-    environment->loadScene(file, environment->getRobotsGroup());
+    const int loaded = environment->loadScene(file, environment->getRobotsGroup());
+    const std::string sceneError = loaded < 0 ? std::string(KIN_LastErrorText()) : "";
 
     if (entry.node == nullptr)
     {
         const std::string table = lookupTablePath(*environment);
         if (entry.table->getRoot() == nullptr)
-            warning("The robot lookup table " + table + " cannot be read!");
+            refuse("The robot lookup table " + table + " cannot be read!");
         else
-            warning("The robot lookup table " + table + " has no entry for " + file + "!");
+            refuse("The robot lookup table " + table + " has no entry for " + file + "!");
         return;
     }
     fromXMLNode(entry.node);
     if (info_ == nullptr)
     {
-        warning("The robot lookup table entry for " + file + " has no DOFS!");
+        refuse("The robot lookup table entry for " + file + " has no valid DOFS!");
         return;
     }
     group_ = environment->getID(getName());
     if (group_ < 0)
     {
-        warning("Robot " + file + " has no scene group " + getName() + "!");
+        refuse("Robot " + file + " has no scene group " + getName() + "!" +
+               (sceneError.empty() ? "" : " (" + sceneError + ")"));
         info_.reset();
         return;
     }
@@ -134,8 +137,8 @@ bool XMLRobot::fromXMLNode(XMLNode* node)
         else if (child->getName() == "DOFS")
         {
             auto info = std::make_unique<RobotInfo>(getEnvironment());
-            info->fromXMLNode(child);
-            info_ = std::move(info);
+            if (info->fromXMLNode(child))
+                info_ = std::move(info);
         }
     }
     return true;

@@ -42,7 +42,7 @@ bool jitterApplies(RobotType type)
 SamplingHalton::SamplingHalton(Metric* metrics) : Sampling("Halton points", metrics)
 {
     parameters_.addScalar("Add randomness", "0", "0", "1", &randomness_);
-    parameters_.addLong("Seed", "0", "0", "1", &seed_);
+    parameters_.addLong("Seed", "0", "-1", "2147483647", &seed_);
     parameters_.addBool("Use random quaternions", "false", "", "", &randomQuaternions_);
     bases_.reserve(kInitialBases);
     SamplingHalton::reset(PRM_EVENT_INIT);

@@ -26,6 +26,11 @@ constexpr long long kMaxCells = 1LL << 24;
 
 long long cellCount(float resolution, int dofs)
 {
+    // Also catches NaN and infinity, whose conversion to an integer is undefined.
+    if (!(resolution <= static_cast<float>(kMaxCells)))
+        return kMaxCells + 1;
+    if (resolution < 1.0f)
+        return 0;
     const auto perAxis = static_cast<long long>(std::floor(resolution));
     long long cells = 1;
     for (int i = 0; i < dofs; ++i)
@@ -106,7 +111,9 @@ CVector SamplingUniformGrid::sample(Robot& robot)
 
     // A resolution below 2 per axis leaves nothing to grid (a grow factor below 1 even
     // shrinks it below 1): the sample is then uniform random, as on the first level.
-    const int perAxis = static_cast<int>(std::floor(resolution_));
+    // A level is only entered with at most kMaxCells cells, so a resolution of 1 or more
+    // fits an int here; a grow factor below 1 can leave it below 1 or negative.
+    const int perAxis = resolution_ >= 1.0f ? static_cast<int>(std::floor(resolution_)) : 0;
     const bool onGrid = resolution_ != 1.0f && perAxis >= 1 &&
                         cellCounter_ - 1 < static_cast<int>(cellOrder_.size());
     int digits[kMaxGriddedDofs] = {0, 0, 0};

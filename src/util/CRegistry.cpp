@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <pwd.h>
 #include <string_view>
 #include <system_error>
@@ -67,6 +68,16 @@ int readFile(const std::string& path, std::string& content)
     if (path.empty())
     {
         return ENOENT;
+    }
+    // Only a regular file is a settings file: opening a FIFO or a device could wait forever.
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status))
+    {
+        return EISDIR;
+    }
+    if (std::filesystem::exists(path, status) && !std::filesystem::is_regular_file(path, status))
+    {
+        return EINVAL;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)

@@ -1,6 +1,8 @@
 #include "util/StringConversions.h"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +34,17 @@ std::vector<std::string> listTokens(const std::string& text)
         }
     }
     return tokens;
+}
+
+/// `text` without the blanks around it.
+std::string_view trimmed(const std::string& text)
+{
+    std::string_view view(text);
+    while (!view.empty() && std::isspace(static_cast<unsigned char>(view.front())))
+        view.remove_prefix(1);
+    while (!view.empty() && std::isspace(static_cast<unsigned char>(view.back())))
+        view.remove_suffix(1);
+    return view;
 }
 
 } // namespace
@@ -82,6 +95,32 @@ std::vector<float> stringToFloatList(const std::string& text)
 std::vector<std::string> stringToStringList(const std::string& text)
 {
     return listTokens(text);
+}
+
+std::optional<double> parseFiniteNumber(const std::string& text)
+{
+    std::string_view view = trimmed(text);
+    if (!view.empty() && view.front() == '+')
+        view.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(view.data(), view.data() + view.size(), value, std::chars_format::general);
+    if (view.empty() || error != std::errc() || end != view.data() + view.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long long> parseWholeNumber(const std::string& text)
+{
+    std::string_view view = trimmed(text);
+    if (!view.empty() && view.front() == '+')
+        view.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (view.empty() || error != std::errc() || end != view.data() + view.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace planex

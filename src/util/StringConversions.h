@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,10 @@ int stringToInt(const std::string& text);
 /// Splits at blanks (no quoting) and converts each token with `atof`.
 std::vector<float> stringToFloatList(const std::string& text);
 std::vector<std::string> stringToStringList(const std::string& text);
+
+/// Strict readings for checking values before they are used: the whole text (blanks around
+/// it allowed) must be one finite decimal number, or one whole number, else nothing.
+std::optional<double> parseFiniteNumber(const std::string& text);
+std::optional<long long> parseWholeNumber(const std::string& text);
 
 } // namespace planex

@@ -18,15 +18,15 @@ namespace
 // the name ("scene.xml.bak" qualifies).
 constexpr std::string_view kXMLNameMark = ".xml";
 
-bool namesXMLDocument(const std::string& fileName)
+} // namespace
+
+bool XMLInterface::namesXMLDocument(const std::string& fileName)
 {
     std::string lowerName = fileName;
     std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lowerName.find(kXMLNameMark) != std::string::npos;
 }
-
-} // namespace
 
 std::string XMLInterface::toXMLString(bool flag)
 {

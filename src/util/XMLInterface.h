@@ -25,6 +25,9 @@ public:
     /// contain ".xml"; otherwise the file is not touched and false is returned.
     virtual bool loadXML(const std::string& fileName);
 
+    /// True when `fileName`, lower-cased, contains ".xml": the names `loadXML` reads.
+    static bool namesXMLDocument(const std::string& fileName);
+
     /// Writes `toXMLString(false)` to `fileName`; a failed write is not reported.
     virtual void saveXML(const std::string& fileName);
 

@@ -1,5 +1,6 @@
 #include "util/XMLParser.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,9 +12,11 @@ namespace planex
 namespace
 {
 
-// Size of the read buffer the format was defined with: text runs and tags hold at most
-// this many characters minus one for the terminating zero.
-constexpr std::size_t kReadBufferSize = 1024;
+// Text runs and tags hold at most this many characters minus one. The format was defined
+// with a buffer of 1024, but the library writes longer tags (a path node of a rope of many
+// segments holds thousands of values) and must read back what it writes; the limit only
+// keeps a damaged file from being taken for one endless tag.
+constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kMaxRunLength = kReadBufferSize - 1;
 
 constexpr std::string_view kTagDelimiters = " =\n\r\t";
@@ -55,7 +58,9 @@ RunEnd readRun(std::streambuf& input, char delimiter, std::string& run)
 
 XMLParser::XMLParser(const std::string& fileName)
 {
-    if (fileName.empty())
+    // Only regular files hold documents: opening a FIFO or a device could wait forever.
+    std::error_code error;
+    if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error))
     {
         return;
     }
@@ -141,6 +146,12 @@ void XMLParser::processTag(const std::string& tag)
         }
         if (index == 0)
         {
+            // A '<' followed by blanks names no element, nor does a quoted name holding blanks
+            // or '=': neither could be written back as a tag.
+            if (token->empty() || token->find_first_of(kTagDelimiters) != std::string::npos)
+            {
+                return;
+            }
             if (token->starts_with('/'))
             {
                 if (current_ != nullptr && current_->getParent() != nullptr)
@@ -148,7 +159,9 @@ void XMLParser::processTag(const std::string& tag)
                     current_ = current_->getParent();
                 }
             }
-            else if (token->starts_with('!'))
+            // After blanks too, '?' and '!' open a declaration or comment, not an element: an
+            // element of such a name could not be written back.
+            else if (token->starts_with('!') || token->starts_with('?'))
             {
                 return;
             }

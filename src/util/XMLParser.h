@@ -24,7 +24,7 @@ namespace planex
 /// - closing never leaves the root, so a second top-level element becomes a child of the
 ///   root.
 ///
-/// Limits: a text run or tag of 1024 characters or more ends the reading; the tree built up
+/// Limits: a text run or tag of 2^20 characters or more ends the reading; the tree built up
 /// to that point is the result and the over-long run is not used. Malformed input never
 /// fails: it gives whatever tree these rules produce, or no tree at all.
 class XMLParser

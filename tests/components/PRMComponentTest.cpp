@@ -109,6 +109,7 @@ struct ReadCase
     const char* element;
     const char* expectedActive;
     int expectedWarnings;
+    bool expectedUnderstood;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out)
@@ -128,7 +129,9 @@ TEST_P(FamilyElementReadTest, KeepsAValidActiveMethod)
     ASSERT_NE(parser.getRoot(), nullptr);
 
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(f.family.fromXMLNode(parser.getRoot()));
+    EXPECT_EQ(f.family.fromXMLNode(parser.getRoot()), GetParam().expectedUnderstood);
+    // Whatever was not understood is said once in the log.
+    EXPECT_EQ(f.log.empty(), GetParam().expectedUnderstood) << GetParam().element;
     const std::string output = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(f.family.getActiveMethod()->getName(), GetParam().expectedActive);
@@ -144,19 +147,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A known method without parameters switches silently.
         ReadCase{R"(<Local_planner name="Straight line - resolution"/>)",
-                 "Straight line - resolution", 0},
+                 "Straight line - resolution", 0, true},
         // An unknown method keeps the previous one; one warning per "Param".
         ReadCase{R"(<Local_planner name="Nope"><Param name="Step count" value="3"/>)"
                  R"(<Param name="Step size" value="1"/></Local_planner>)",
-                 "Rotate-At-S", 2},
-        ReadCase{R"(<Local_planner name="Nope"/>)", "Rotate-At-S", 0},
+                 "Rotate-At-S", 2, false},
+        ReadCase{R"(<Local_planner name="Nope"/>)", "Rotate-At-S", 0, false},
         // No "name" at all.
         ReadCase{R"(<Local_planner><Param name="Step count" value="3"/></Local_planner>)",
-                 "Rotate-At-S", 1},
-        // A "Param" without "value" sets the empty text; an unknown parameter is ignored.
+                 "Rotate-At-S", 1, false},
+        // A "Param" without "value" gives the empty text, which is no number; a parameter
+        // the method lacks is reported too.
         ReadCase{R"(<Local_planner name="Straight line - incremental"><Param name="Step count"/>)"
+                 R"(</Local_planner>)",
+                 "Straight line - incremental", 0, false},
+        ReadCase{R"(<Local_planner name="Straight line - incremental">)"
                  R"(<Param name="Unknown" value="1"/></Local_planner>)",
-                 "Straight line - incremental", 0}));
+                 "Straight line - incremental", 0, false}));
 
 TEST(PRMComponentTest, UnknownMethodWarningNamesFamilyAndMethod)
 {
@@ -168,14 +175,31 @@ TEST(PRMComponentTest, UnknownMethodWarningNamesFamilyAndMethod)
     EXPECT_EQ(f.family.getActiveMethod()->getName(), "Straight line - resolution");
 }
 
-TEST(PRMComponentTest, ParamWithoutValueSetsTheEmptyText)
+// Values a method's parameter cannot take are refused with one message each naming the
+// family, the method, the parameter, the value and what it must be; the rest is applied.
+TEST(PRMComponentTest, RefusedValuesAreNamedAndNotApplied)
 {
     Family f;
+    EXPECT_FALSE(f.family.setMethodParameters("Rotate-At-S", {"Step count", "Step size"},
+                                              {"1e9", "0.25"}, true));
+    EXPECT_EQ(f.method("Rotate-At-S").stepCount, 10);
+    EXPECT_FLOAT_EQ(f.method("Rotate-At-S").stepSize, 0.25f);
+    EXPECT_EQ(
+        f.log.getMessages(),
+        std::vector<std::string>{"Component Local planner-Rotate-At-S: \"Step count\" = "
+                                 "\"1e9\" refused, it must be a whole number from 0 to 100."});
+    EXPECT_EQ(f.family.getActiveMethod()->getName(), "Rotate-At-S");
+
+    f.log.clear();
     XMLParser parser = XMLParser::fromString(
-        R"(<Local_planner name="Rotate-At-S"><Param name="Step count"/></Local_planner>)");
-    f.family.fromXMLNode(parser.getRoot());
-    EXPECT_EQ(f.method("Rotate-At-S").stepCount, 0);
-    EXPECT_EQ(f.method("Rotate-At-S").getParameters().getParameterValues()[0], "");
+        R"(<Local_planner name="Rotate-At-S"><Param name="Step size" value="nan"/>)"
+        R"(<Param name="Step count" value="7"/></Local_planner>)");
+    EXPECT_FALSE(f.family.fromXMLNode(parser.getRoot()));
+    EXPECT_EQ(f.method("Rotate-At-S").stepCount, 7);
+    EXPECT_FLOAT_EQ(f.method("Rotate-At-S").stepSize, 0.25f);
+    EXPECT_EQ(f.log.getMessages(),
+              std::vector<std::string>{"Component Local planner-Rotate-At-S: \"Step size\" = "
+                                       "\"nan\" refused, it must be a number from 0 to 1."});
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "components/PRMParameter.h"
 #include "components/PRMParameters.h"
 #include "util/CVector.h"
 
@@ -87,6 +88,62 @@ TEST(PRMParameterTest, VectorScalarSplitsAtBlanks)
     parameters.setParameter("Size of workspace", "1.5 -2");
     ASSERT_EQ(size.size(), 2u);
     EXPECT_FLOAT_EQ(size[1], -2.0f);
+}
+
+// What problem files may give: a number of the parameter's kind within its bounds. NaN,
+// infinities, text, trailing text and values beyond the bound variable's type are refused.
+TEST(PRMParameterTest, AcceptsNumbersOfItsKindWithinItsBounds)
+{
+    int count = 0;
+    long seed = 0;
+    float size = 0.0f;
+    CVector workspace;
+    std::string name;
+    PRMParameters parameters;
+    parameters.addInt("Count", "1", "1", "100", &count);
+    parameters.addLong("Seed", "0", "-1", "", &seed);
+    parameters.addScalar("Size", "0.4", "0.001", "2", &size);
+    parameters.addVectorScalar("Workspace", "40 40", "1 1 1", "100 100 100", &workspace);
+    parameters.addString("Name", "", "", "", &name);
+    const struct
+    {
+        const char* parameter;
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"Count", "1", true},
+        {"Count", " 100 ", true},
+        {"Count", "+7", true},
+        {"Count", "0", false},
+        {"Count", "101", false},
+        {"Count", "2147483648", false},
+        {"Count", "12abc", false},
+        {"Count", "", false},
+        {"Count", "1.5", false},
+        {"Seed", "-1", true},
+        {"Seed", "9999999999", true},
+        {"Seed", "-2", false},
+        {"Size", "2", true},
+        {"Size", "1e-3", true},
+        {"Size", "1e-30", false},
+        {"Size", "nan", false},
+        {"Size", "inf", false},
+        {"Size", "-0.5", false},
+        {"Size", "0x1p-2", false},
+        {"Size", "abc", false},
+        {"Workspace", "40 40 40", true},
+        {"Workspace", "", true},
+        {"Workspace", "40 0", false},
+        {"Workspace", "40 nan", false},
+        {"Workspace", "40 1e30", false},
+        {"Name", "anything at all", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parameters.find(c.parameter)->accepts(c.text), c.accepted)
+            << c.parameter << " '" << c.text << "'";
+    EXPECT_EQ(parameters.find("Count")->requirement(), "a whole number from 1 to 100");
+    EXPECT_EQ(parameters.find("Seed")->requirement(), "a whole number from -1");
+    EXPECT_EQ(parameters.find("Size")->requirement(), "a number from 0.001 to 2");
 }
 
 TEST(PRMParameterTest, SettingByNameIsExactAndPartialListsStop)

@@ -143,10 +143,14 @@ TEST_F(TerminationTest, MaximalNodesStopsOneBelowEachMultiple)
 
 TEST_F(TerminationTest, MaximalNodesBelowOneStopsAfterEverySample)
 {
+    // A problem file cannot give a maximum below 1; set directly, one still ends every run.
+    EXPECT_FALSE(
+        family().setMethodParameters("Maximal nodes", {"Max number of nodes"}, {"0"}, true));
     for (const char* maximum : {"0", "-5", "1"})
     {
         SCOPED_TRACE(maximum);
-        Termination& criterion = select("Maximal nodes", {"Max number of nodes"}, {maximum});
+        Termination& criterion = select("Maximal nodes");
+        criterion.getParameters().setParameter("Max number of nodes", maximum);
         for (int vertices : {0, 1, 7})
         {
             growTo(vertices);

@@ -333,6 +333,14 @@ TEST(GraphFileTest, MalformedFilesAreRejectedAndLeaveAnEmptyRoadmap)
                                <vertex><succ dist="-1" id="0"/></vertex></graph>)"},
         {"weight not a number", R"(<graph dimension="0"><vertex><succ dist="nan" id="1"/></vertex>
                                    <vertex><succ dist="nan" id="0"/></vertex></graph>)"},
+        {"weight as text", R"(<graph dimension="0"><vertex><succ dist="one" id="1"/></vertex>
+                              <vertex><succ dist="one" id="0"/></vertex></graph>)"},
+        {"value as text", R"(<graph dimension="1"><vertex><conf val="x"/></vertex></graph>)"},
+        {"value beyond a float",
+         R"(<graph dimension="1"><vertex><conf val="1e39"/></vertex></graph>)"},
+        {"id with trailing text", R"(<graph dimension="0"><vertex><succ dist="1" id="1x"/></vertex>
+                                     <vertex><succ dist="1" id="0"/></vertex></graph>)"},
+        {"dimension as text", R"(<graph dimension="three"><vertex/></graph>)"},
     };
     for (const Case& c : cases)
     {

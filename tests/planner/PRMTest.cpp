@@ -1,5 +1,8 @@
 #include "planner/PRM.h"
+
+#include "TemporaryDirectoryTest.h"
 #include "components/PRMComponent.h"
+#include "components/Statistic.h"
 #include "util/XMLNode.h"
 
 #include <gtest/gtest.h>
@@ -180,26 +183,14 @@ TEST(PRMProblemFileTest, CreateEnvironmentReportsAMissingScene)
 namespace
 {
 
-class PRMFilesTest : public testing::Test
+class PRMFilesTest : public planex::testing::TemporaryDirectoryTest
 {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("planex_prm_files_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
     static std::string read(const std::string& file)
     {
         std::ifstream input(file);
         return std::string(std::istreambuf_iterator<char>(input), {});
     }
-
-    std::filesystem::path dir_;
 };
 
 TEST_F(PRMFilesTest, PathsRoundTripExactly)
@@ -222,19 +213,91 @@ TEST_F(PRMFilesTest, PathsRoundTripExactly)
     EXPECT_EQ(prm.getPath().size(), 2u);
 }
 
+// A path file for the problem's robot: each configuration must be one of the robot's, or
+// the motions between them (measured, optimized and checked step by step) never end.
+TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
+{
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(std::string(PLANEX_SOURCE_DIR) + "/problems/rope.xml"));
+    prm.createEnvironment();
+    ASSERT_TRUE(
+        prm.getComponent("Adding method")
+            ->setMethodParameters("Load from file", {"Filename"}, {path("path.xml")}, true));
+    const struct
+    {
+        const char* nodes;
+        bool accepted;
+    } cases[] = {
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0.5 -0.5 0"/>)", true},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="1e30 0 0 0 0 0"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0 7"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 nan 0 0 0 0"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 abc 0 0 0 0"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node/>)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(path("path.xml")) << "<Path>" << c.nodes << "</Path>\n";
+        Statistic statistic(true);
+        prm.clearMessages();
+        EXPECT_EQ(prm.queryPRM(&statistic), c.accepted) << c.nodes;
+        EXPECT_EQ(prm.getPath().size(), c.accepted ? 2u : 0u);
+        ASSERT_EQ(prm.getMessages().size(), c.accepted ? 0u : 1u);
+        if (!c.accepted)
+        {
+            EXPECT_TRUE(prm.getMessages().front().starts_with(
+                "Error loading path: " + path("path.xml") + " ("))
+                << prm.getMessages().front();
+        }
+    }
+}
+
+// A rope of many segments has configurations of thousands of values, each node one long
+// tag: what the planner writes it must read back.
+TEST_F(PRMFilesTest, PathsOfLongRobotsRoundTrip)
+{
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(std::string(PLANEX_SOURCE_DIR) + "/problems/rope.xml"));
+    ASSERT_TRUE(prm.getComponent("Robot")->setMethodParameters("Rope", {"Number of segments"},
+                                                               {"1000"}, true));
+    prm.createEnvironment();
+    std::ofstream out(path("long.xml"));
+    out << "<Path>";
+    for (const char* x : {"-15.125", "15.125"})
+    {
+        out << "<Node value=\"" << x << " 0 0";
+        for (int value = 3; value < 3000; ++value)
+            out << " 0.125";
+        out << "\"/>";
+    }
+    out << "</Path>\n";
+    out.close();
+    ASSERT_TRUE(prm.loadPath(path("long.xml")));
+    ASSERT_TRUE(prm.savePath(path("saved.xml")));
+    ASSERT_TRUE(prm.loadPath(path("saved.xml")));
+    const std::vector<CVector> loaded = prm.getPath();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded.back().size(), 3000u);
+    EXPECT_FLOAT_EQ(loaded.back()[0], 15.125f);
+}
+
 TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)
 {
     const std::string text = "<?xml version=\"1.0\" ?>\n"
                              "<scene>\n"
-                             "  <graph dimension=\"2\" directed=\"0\">\n"
+                             "  <graph dimension=\"3\" directed=\"0\">\n"
                              "    <vertex id=\"0\">\n"
                              "      <conf val=\"0.5\"/>\n"
                              "      <conf val=\"-1\"/>\n"
+                             "      <conf val=\"0\"/>\n"
                              "      <succ dist=\"0.123\" id=\"1\" penalty=\"0.000\"/>\n"
                              "    </vertex>\n"
                              "    <vertex id=\"1\">\n"
                              "      <conf val=\"2\"/>\n"
                              "      <conf val=\"0.123\"/>\n"
+                             "      <conf val=\"0\"/>\n"
                              "      <succ dist=\"0.123\" id=\"0\" penalty=\"0.000\"/>\n"
                              "    </vertex>\n"
                              "  </graph>\n"
@@ -245,6 +308,38 @@ TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)
     ASSERT_TRUE(prm.saveGraph(path("again.xml")));
     EXPECT_EQ(read(path("again.xml")), text);
     EXPECT_FALSE(prm.loadGraph(path("missing.xml")));
+}
+
+// A roadmap must be one of the active robot's: the point robot has three values, bounded by
+// the corridor's workspace.
+TEST_F(PRMFilesTest, GraphsOfAnotherRobotAreRefused)
+{
+    PRM prm(false);
+    ASSERT_TRUE(prm.loadXML(std::string(PLANEX_SOURCE_DIR) + "/problems/corridor.xml"));
+    prm.createEnvironment();
+    const auto graph = [](const char* dimension, const char* values)
+    {
+        return std::string("<scene><graph dimension=\"") + dimension + "\"><vertex>" + values +
+               "</vertex></graph></scene>\n";
+    };
+    const struct
+    {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {graph("3", R"(<conf val="1"/><conf val="2"/><conf val="3"/>)"), true},
+        {graph("2", R"(<conf val="1"/><conf val="2"/>)"), false},
+        {graph("4", R"(<conf val="1"/><conf val="2"/><conf val="3"/><conf val="4"/>)"), false},
+        {graph("3", R"(<conf val="1e30"/><conf val="2"/><conf val="3"/>)"), false},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(path("graph.xml")) << c.text;
+        EXPECT_EQ(prm.loadGraph(path("graph.xml")), c.accepted) << c.text;
+        Statistic statistic(true);
+        prm.getStatistics(&statistic, PRM_EVENT_ROADMAP);
+        EXPECT_EQ(*statistic.find("nr_nodes"), c.accepted ? "1" : "0");
+    }
 }
 
 } // namespace

@@ -18,11 +18,14 @@ using namespace planex::testing;
 namespace
 {
 
-RobotDof readDof(const std::string& text, const CEnvironment* environment = nullptr)
+/// The DOF read from `text`; `usable` is what reading it should answer (false for a DOF of
+/// unknown type or with bounds or a weight that cannot be used, which is still read).
+RobotDof readDof(const std::string& text, const CEnvironment* environment = nullptr,
+                 bool usable = true)
 {
     const XMLParser parser = XMLParser::fromString(text);
     RobotDof dof(environment);
-    EXPECT_TRUE(dof.fromXMLNode(parser.getRoot()));
+    EXPECT_EQ(dof.fromXMLNode(parser.getRoot()), usable) << text;
     return dof;
 }
 
@@ -85,7 +88,8 @@ TEST(RobotDofTest, TypeAndAxisTextsAreExactAndCaseSensitive)
     EXPECT_EQ(known.getWeight(), 2.5f);
     EXPECT_EQ(known.valueCount(), 1);
 
-    const RobotDof unknown = readDof("<DOF name=\"point\" type=\"Translation\" axis=\"X\"/>");
+    const RobotDof unknown =
+        readDof("<DOF name=\"point\" type=\"Translation\" axis=\"X\"/>", nullptr, false);
     EXPECT_EQ(unknown.getType(), DofType::Unknown);
     EXPECT_EQ(unknown.getAxis(), DofAxis::Unknown);
     EXPECT_EQ(unknown.valueCount(), 0);
@@ -95,6 +99,19 @@ TEST(RobotDofTest, TypeAndAxisTextsAreExactAndCaseSensitive)
     const RobotDof quaternion = readDof("<DOF name=\"q\" type=\"quaternion\" axis=\"x\"/>");
     EXPECT_EQ(quaternion.getAxis(), DofAxis::XYZ);
     EXPECT_EQ(quaternion.valueCount(), 4);
+}
+
+// Lookup tables come from outside: numbers that are not numbers, or bounds and weights no
+// motion can be measured with, make the DOF unusable rather than 0.
+TEST(RobotDofTest, BoundsAndWeightsMustBeUsableNumbers)
+{
+    for (const char* attributes : {"min=\"abc\"", "max=\"nan\"", "weight=\"inf\"", "weight=\"-1\"",
+                                   "min=\"5\" max=\"-5\"", "max=\"1e39\"", "min=\"1 2\""})
+        readDof(std::string("<DOF name=\"point\" type=\"translation\" axis=\"x\" ") + attributes +
+                    "/>",
+                nullptr, false);
+    readDof("<DOF name=\"point\" type=\"translation\" axis=\"x\" min=\" -5\" max=\"5\" "
+            "weight=\"0\"/>");
 }
 
 TEST(RobotDofTest, WritingOmitsUnsetBoundsAndThePeriodicFlag)
@@ -108,7 +125,7 @@ TEST(RobotDofTest, WritingOmitsUnsetBoundsAndThePeriodicFlag)
     EXPECT_EQ(render(periodic), "<dof id=\"point\" type=\"rotation\" weight=\"1.000\" "
                                 "min=\"0.000\" max=\"6.283\" axis=\"z\"/>\n");
 
-    RobotDof unknown = readDof("<DOF name=\"point\" type=\"spin\" max=\"2\"/>");
+    RobotDof unknown = readDof("<DOF name=\"point\" type=\"spin\" max=\"2\"/>", nullptr, false);
     EXPECT_EQ(render(unknown),
               "<dof id=\"point\" type=\"error doftype\" weight=\"1.000\" max=\"2.000\" "
               "axis=\"unkown\"/>\n");
@@ -218,8 +235,11 @@ TEST(RobotInfoTest, PointTakesTheTranslationValues)
     EXPECT_EQ(point, (std::array<float, 3>{1.0f, 2.0f, 0.0f}));
 }
 
-TEST(RobotInfoDeathTest, AMissingDescriptionIsFatal)
+TEST(RobotInfoTest, AMissingDescriptionIsRefusedWithAWarning)
 {
     RobotInfo info;
-    EXPECT_DEATH(info.fromXMLNode(nullptr), "In RobotInfo: the robot type doesn't exist!");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(info.fromXMLNode(nullptr));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Warning: In RobotInfo: the robot type doesn't exist!\n");
 }

@@ -306,29 +306,53 @@ TEST_F(RobotFamilyTest, TheRopeIsRebuiltOnlyOnEventOneAfterAChange)
     EXPECT_EQ(robot.getInfo(), rebuilt);
 }
 
-TEST(RobotLookupTableTest, AFamilyWithoutAPointEntryHasNoRobot)
+TEST(RobotLookupTableTest, AFamilyWithoutADescribedPointHasNoRobot)
 {
-    // A base directory whose "../robots" holds a table without a "point" entry.
+    // A base directory whose "../robots" holds a table that describes no point robot: no
+    // "point" entry, one without "DOFS" (which once ended the process), or one whose DOF
+    // has a weight that is no number.
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("planex_robots_" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "bin");
     std::filesystem::create_directories(root / "robots");
-    std::ofstream(root / "robots" / "RobotLookupTable.xml")
-        << "<RobotLookupTable><Entry filename=\"other\"/></RobotLookupTable>\n";
-
-    MessageLog log(false);
-    CEnvironment environment(false);
-    environment.setBaseDirectory((root / "bin").string() + "/");
-    Metric metrics(&log);
-    LocalPlanner planners(&log, &metrics);
-    ::testing::internal::CaptureStdout();
-    Robot robots(&log, &planners, &environment);
-    const std::string warnings = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(warnings.find("no entry for the point robot"), std::string::npos);
-    EXPECT_TRUE(robots.getMethods().empty());
-    EXPECT_EQ(robots.getActiveRobot(), nullptr);
-    robots.removeRobots();
-    EXPECT_EQ(robots.getActiveRobot(), nullptr);
+    const struct
+    {
+        const char* table;
+        const char* warning;
+    } cases[] = {
+        {"<RobotLookupTable><Entry filename=\"other\"/></RobotLookupTable>\n",
+         "no valid entry for the point robot"},
+        {"<RobotLookupTable><Entry filename=\"point\"><DOF5 type=\"translating3d\"/></Entry>"
+         "</RobotLookupTable>\n",
+         "In RobotInfo: the robot type doesn't exist!"},
+        {"<RobotLookupTable><Entry filename=\"point\"><DOFS type=\"translating3d\">"
+         "<DOF name=\"point\" type=\"translation\" axis=\"x\" weight=\"nan\"/></DOFS></Entry>"
+         "</RobotLookupTable>\n",
+         "In RobotInfo: degree of freedom 1 of  is not valid!"},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(root / "robots" / "RobotLookupTable.xml") << c.table;
+        MessageLog log(false);
+        CEnvironment environment(false);
+        environment.setBaseDirectory((root / "bin").string() + "/");
+        Metric metrics(&log);
+        LocalPlanner planners(&log, &metrics);
+        ::testing::internal::CaptureStdout();
+        Robot robots(&log, &planners, &environment);
+        const std::string warnings = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+        EXPECT_TRUE(robots.getMethods().empty());
+        EXPECT_EQ(robots.getActiveRobot(), nullptr);
+        EXPECT_EQ(log.getMessages(),
+                  std::vector<std::string>{"The point robot cannot be made: The robot lookup "
+                                           "table " +
+                                           (root / "bin").string() +
+                                           "/../robots/RobotLookupTable.xml has no valid entry "
+                                           "for the point robot!"});
+        robots.removeRobots();
+        EXPECT_EQ(robots.getActiveRobot(), nullptr);
+    }
     std::filesystem::remove_all(root);
 }
 

@@ -120,6 +120,27 @@ TEST_F(SamplingTest, GrowFactorOneStaysUniformRandom)
     }
 }
 
+// Problem files cannot give such factors, but a host can set them: the grid must never
+// turn an unbounded resolution into an integer (undefined behaviour), whatever it samples.
+TEST_F(SamplingTest, GrowFactorsBeyondTheRangeStayDefined)
+{
+    Robot& robot = pointRobot(8.0f, 8.0f, 8.0f);
+    for (const char* name : {"Uniform grid", "Cell based"})
+    {
+        for (const char* factor : {"nan", "inf", "-inf", "1e30", "-1e30", "-3", "0"})
+        {
+            auto& grid = static_cast<SamplingUniformGrid&>(sampler(name));
+            grid.reset(PRM_EVENT_CONSTRUCTION);
+            setParameter(grid, "Grow factor", factor);
+            for (int i = 0; i < 20; ++i)
+            {
+                const CVector q = grid.getSample(robot);
+                EXPECT_TRUE(q.empty() || q.size() == 3u) << name << " " << factor;
+            }
+        }
+    }
+}
+
 TEST_F(SamplingTest, GridsReportAnImpossibleNumberOfDofs)
 {
     Robot& line = addRobot(

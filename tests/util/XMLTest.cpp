@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -207,6 +209,11 @@ TEST(XMLParserTest, MalformedInputGivesWhatTheRulesProduce)
         {"just text", "<none>"},
         {"<", "<none>"},
         {"<>", "<none>"},
+        // A tag that names no element is skipped, whatever follows in it.
+        {"< \n", "<none>"},
+        {"<a><\t></a>", "a"},
+        {"<a>< ?b/></a>", "a"},
+        {"<a><\"b c\"/></a>", "a"},
         {">", "<none>"},
         {"</a>", "<none>"},
         {"<!-- only a comment -->", "<none>"},
@@ -286,12 +293,16 @@ TEST(XMLParserTest, FileWithoutDocumentGivesNoRoot)
     EXPECT_EQ(XMLParser("").getRoot(), nullptr);
     EXPECT_EQ(XMLParser((directory / "no_such_file.xml").string()).getRoot(), nullptr);
     EXPECT_EQ(XMLParser(directory.string()).getRoot(), nullptr);
+    // Opening a FIFO would wait for a writer that never comes.
+    const fs::path fifo = directory / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(XMLParser(fifo.string()).getRoot(), nullptr);
     fs::remove_all(directory);
 }
 
 TEST(XMLParserTest, StopsAtATextRunOrTagThatDoesNotFitTheBuffer)
 {
-    constexpr std::size_t longestRun = 1023;
+    constexpr std::size_t longestRun = (std::size_t{1} << 20) - 1;
     const std::string fits(longestRun, 'x');
     const std::string tooLong(longestRun + 1, 'x');
 
