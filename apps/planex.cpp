@@ -355,24 +355,23 @@ int check(int argc, char** argv)
     }
 
     planex::PRM prm(false);
+    const std::string quoted = "'" + problem + "'";
     if (!prm.loadXML(problem))
     {
-        std::fprintf(stderr, "planex: cannot load the problem file '%s'\n", problem.c_str());
-        flushMessages(prm);
+        if (!reportMessages(prm, "cannot load the problem file " + quoted))
+            std::fprintf(stderr, "planex: cannot load the problem file %s\n", quoted.c_str());
         return kExitFailure;
     }
-    flushMessages(prm);
+    if (reportMessages(prm, "cannot load the problem file " + quoted))
+        return kExitFailure;
     prm.createEnvironment();
-    if (!prm.getMessages().empty())
-    {
-        std::fprintf(stderr, "planex: the scene of '%s' could not be built\n", problem.c_str());
-        flushMessages(prm);
+    if (reportMessages(prm, "cannot build the scene of " + quoted))
         return kExitFailure;
-    }
     prm.getComponent("Local planner")->selectMethod(kCertifiedPlanner);
     if (!prm.loadPath(pathFile))
     {
-        std::fprintf(stderr, "planex: cannot read the path file '%s'\n", pathFile.c_str());
+        if (!reportMessages(prm, "cannot read the path file '" + pathFile + "'"))
+            std::fprintf(stderr, "planex: cannot read the path file '%s'\n", pathFile.c_str());
         return kExitFailure;
     }
     std::string why;

@@ -1,7 +1,7 @@
 // The host as a user runs it: `planex run` on the narrow-passage problem whose scene names a
-// mesh file that breaks the importer ends with one message naming the scene and the cause and
-// exit status 1, writes no path, and its own process stays clean (no signal, no sanitizer
-// report).
+// mesh file that breaks the importer ends with one line on standard error naming the scene and
+// the cause, and exit status 1, writes no path, and its own process stays clean (no signal, no
+// sanitizer report).
 
 #include <gtest/gtest.h>
 
@@ -91,13 +91,17 @@ TEST_P(HostSceneLoad, EndsWithOneMessageAndExitStatusOne)
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << output << errors; // a signal would show as 128 + N
-    const std::string expected = "  message: Error loading file " + scene.string() +
-                                 " (FILE_ERROR: " + scene.string() + ": line 8: <mesh> " +
-                                 "cannot read mesh file " + mesh.string() + ": " + broken.cause;
-    const std::size_t at = output.find(expected);
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_EQ(output.find("message:", at + expected.size()), std::string::npos) << output;
-    EXPECT_EQ(output.find('\n', at), output.size() - 1) << "the message is the last line";
+    // One line naming the file that holds the mesh and the importer's cause. Without a helper
+    // the robot's own mesh fails first, while the problem file is read.
+    const std::string scenePrefix =
+        "planex: cannot build the scene of '" + problem.string() + "': Error loading file " +
+        scene.string() + " (FILE_ERROR: " + scene.string() +
+        ": line 8: <mesh> cannot read mesh file " + mesh.string() + ": ";
+    if (broken.environment[0] == '\0')
+        EXPECT_EQ(errors.rfind(scenePrefix + broken.cause, 0), 0u) << errors;
+    else
+        EXPECT_NE(errors.find(broken.cause), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(out / "path.xml"));
