@@ -42,7 +42,9 @@ constexpr const char* kUsage =
     "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
     "      DIR/graph.xml with --save-graph). Exits 1 when the problem, or a file it\n"
     "      names (scene, robot, graph, path, settings), cannot be used, with one line\n"
-    "      saying why; 3 when no path was found.\n"
+    "      saying why; 3 when no path was found. Ctrl-C ends the stage in progress\n"
+    "      early and the run goes on; a second Ctrl-C ends the run after writing what\n"
+    "      there is (exit 130).\n"
     "  planex check PROBLEM.xml PATH.xml [--step S]\n"
     "      Tests every motion of the path file with the certified straight-line test and\n"
     "      with a walk at step S (default: a thousandth of the workspace diagonal); prints\n"
@@ -66,6 +68,8 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoPath = 3;
 constexpr int kExitCollides = 4;
+/// A second Ctrl-C ended the run (after writing what it had): 128 + SIGINT, as shells say.
+constexpr int kExitInterrupted = 130;
 
 /// The local planner `planex check` proves motions with.
 constexpr const char* kCertifiedPlanner = "Straight line - certified";
@@ -85,15 +89,52 @@ struct RunOptions
     std::optional<std::string> optimizer;
 };
 
-/// The planner a Ctrl-C stops; set while a construction stage runs.
+/// The planner a Ctrl-C stops; set for the whole of a run.
 std::atomic<planex::PRM*> interruptTarget{nullptr};
+/// Ctrl-C presses during the run: the first ends the stage in progress, the second also
+/// skips the stages left, so that the run ends after writing what it has.
+std::atomic<int> interrupts{0};
 
 extern "C" void onInterrupt(int)
 {
-    // Only an atomic store and a flag write: both are safe in a signal handler.
+    // Only atomic loads and stores: all are safe in a signal handler.
+    interrupts.fetch_add(1);
     if (planex::PRM* prm = interruptTarget.load())
         prm->requestStop();
 }
+
+/// Sends Ctrl-C to `prm` while it lives; puts back the handler that was there before.
+class InterruptScope
+{
+public:
+    explicit InterruptScope(planex::PRM& prm)
+    {
+        interrupts = 0;
+        interruptTarget = &prm;
+        struct sigaction action
+        {
+        };
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~InterruptScope()
+    {
+        sigaction(SIGINT, &previous_, nullptr);
+        interruptTarget = nullptr;
+    }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+    /// A second Ctrl-C came: the run writes what it has and ends.
+    static bool endRun() { return interrupts.load() >= 2; }
+
+private:
+    struct sigaction previous_
+    {
+    };
+};
 
 std::optional<uint32_t> parseSeed(std::string_view text)
 {
@@ -126,7 +167,14 @@ std::optional<RunOptions> parseRun(int argc, char** argv)
         else if (argument == "--optimizer" && hasValue)
             options.optimizer = argv[++i];
         else if (argument == "--out" && hasValue)
+        {
             options.outDirectory = argv[++i];
+            if (options.outDirectory.empty())
+            {
+                std::fprintf(stderr, "planex run: --out needs a directory name\n");
+                return std::nullopt;
+            }
+        }
         else if (argument == "--seed" && hasValue)
         {
             options.seed = parseSeed(argv[++i]);
@@ -176,7 +224,8 @@ bool settingsUsable(const std::string& file)
     }
     catch (const planex::CRegistryException& error)
     {
-        if (error.getErrorCode() == ENOENT && std::filesystem::exists(file))
+        std::error_code status;
+        if (error.getErrorCode() == ENOENT && std::filesystem::exists(file, status))
             std::fprintf(stderr, "planex: the settings file '%s' has no [Statistics] section\n",
                          file.c_str());
         else
@@ -190,8 +239,6 @@ bool settingsUsable(const std::string& file)
 /// criterion's progress (on a terminal) and Ctrl-C requests a stop.
 void buildRoadmap(planex::PRM& prm, planex::Statistic& statistic, bool showProgress)
 {
-    interruptTarget = &prm;
-    std::signal(SIGINT, onInterrupt);
     std::atomic<bool> done{false};
     std::thread worker(
         [&]
@@ -215,8 +262,6 @@ void buildRoadmap(planex::PRM& prm, planex::Statistic& statistic, bool showProgr
     worker.join();
     if (showProgress)
         std::fprintf(stderr, "\r%*s\r", kProgressBarWidth + 10, "");
-    std::signal(SIGINT, SIG_DFL);
-    interruptTarget = nullptr;
 }
 
 void printStatistics(const planex::Statistic& statistic)
@@ -270,38 +315,79 @@ int run(const RunOptions& options)
 
     planex::Statistic statistic(!settingsExist);
     const bool terminal = !options.quiet && isatty(STDERR_FILENO) == 1;
+    InterruptScope interruptScope(prm);
+    // Says once per stage that a Ctrl-C ended it early.
+    int interruptsSeen = 0;
+    const auto noteInterrupt = [&](const char* stage)
+    {
+        if (interrupts.load() == interruptsSeen)
+            return;
+        interruptsSeen = interrupts.load();
+        if (stage == nullptr)
+            std::fprintf(stderr, "planex: Ctrl-C: writing what there is\n");
+        else
+            std::fprintf(stderr, "planex: Ctrl-C: %s ended early%s\n", stage,
+                         InterruptScope::endRun() ? "; writing what there is" : "");
+    };
+
     buildRoadmap(prm, statistic, terminal);
     prm.getStatistics(&statistic, planex::PRM_EVENT_CONSTRUCTION);
+    noteInterrupt("the roadmap construction");
     if (reportMessages(prm, "cannot build the roadmap of " + problem))
         return kExitFailure;
 
-    const bool solved = prm.queryPRM(&statistic);
-    prm.getStatistics(&statistic, planex::PRM_EVENT_QUERY);
-    if (reportMessages(prm, "cannot answer the query of " + problem))
-        return kExitFailure;
-    if (solved && options.optimize)
+    bool solved = false;
+    if (!InterruptScope::endRun())
+    {
+        solved = prm.queryPRM(&statistic);
+        prm.getStatistics(&statistic, planex::PRM_EVENT_QUERY);
+        noteInterrupt("the query");
+        if (reportMessages(prm, "cannot answer the query of " + problem))
+            return kExitFailure;
+    }
+    if (solved && options.optimize && !InterruptScope::endRun())
     {
         const std::size_t before = prm.getPath().size();
         prm.optimizePath(&statistic);
         prm.getStatistics(&statistic, planex::PRM_EVENT_OPTIMIZATION);
+        noteInterrupt("the optimization");
         if (reportMessages(prm, "cannot optimize the path of " + problem))
             return kExitFailure;
         std::printf("Optimized path: %zu configurations (from %zu)\n", prm.getPath().size(),
                     before);
     }
     printStatistics(statistic);
+    if (InterruptScope::endRun())
+        noteInterrupt(nullptr);
 
+    // Saving is not interrupted: the files are replaced whole or not at all.
     std::error_code error;
     std::filesystem::create_directories(options.outDirectory, error);
+    if (!std::filesystem::is_directory(options.outDirectory, error))
+    {
+        std::fprintf(stderr, "planex: cannot create the output directory '%s'\n",
+                     options.outDirectory.c_str());
+        return kExitFailure;
+    }
+    bool written = true;
     const std::string graphFile = options.outDirectory + "/graph.xml";
     if (options.saveGraph && !prm.saveGraph(graphFile))
+    {
         std::fprintf(stderr, "planex: cannot write %s\n", graphFile.c_str());
+        written = false;
+    }
+    const std::string pathFile = options.outDirectory + "/path.xml";
     if (!solved)
     {
         std::printf("No path found.\n");
-        return kExitNoPath;
+        // A path file of an earlier run would read as this run's answer.
+        if (std::filesystem::symlink_status(pathFile, error).type() !=
+                std::filesystem::file_type::not_found &&
+            !std::filesystem::is_directory(pathFile, error) &&
+            std::filesystem::remove(pathFile, error))
+            std::printf("Removed %s of an earlier run.\n", pathFile.c_str());
+        return !written ? kExitFailure : InterruptScope::endRun() ? kExitInterrupted : kExitNoPath;
     }
-    const std::string pathFile = options.outDirectory + "/path.xml";
     if (!prm.savePath(pathFile))
     {
         std::fprintf(stderr, "planex: cannot write %s\n", pathFile.c_str());
@@ -309,7 +395,7 @@ int run(const RunOptions& options)
     }
     std::printf("Path of %zu configurations written to %s\n", prm.getPath().size(),
                 pathFile.c_str());
-    return kExitOk;
+    return !written ? kExitFailure : InterruptScope::endRun() ? kExitInterrupted : kExitOk;
 }
 
 std::string configurationText(const planex::CVector& configuration)

@@ -407,12 +407,15 @@ int CEnvironment::loadScene(const std::string& file, int parent, std::string* er
     // files had on case-insensitive file systems.
     const bool absolute = !file.empty() && file.front() == '/';
     std::string path = absolute ? file : baseDirectory_ + file;
-    if (!absolute && !std::filesystem::exists(path))
+    // The forms with an error code: a name too long or a symbolic-link loop is a file that
+    // cannot be loaded, which the loader reports, not an exception.
+    std::error_code error;
+    if (!absolute && !std::filesystem::exists(path, error))
     {
         std::string lower = file;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (std::filesystem::exists(baseDirectory_ + lower))
+        if (std::filesystem::exists(baseDirectory_ + lower, error))
             path = baseDirectory_ + lower;
     }
     const int rc = KIN_LoadScene(path.c_str(), parent, 0);

@@ -125,9 +125,14 @@ public:
         }
         std::filesystem::path path(found->second.text);
         if (path.is_relative())
-            path = std::filesystem::absolute(std::filesystem::path(file_).parent_path() / path);
+        {
+            std::error_code unresolved;
+            path = std::filesystem::absolute(std::filesystem::path(file_).parent_path() / path,
+                                             unresolved);
+        }
         path = path.lexically_normal();
-        if (found->second.text.empty() || !std::filesystem::is_regular_file(path))
+        std::error_code status;
+        if (found->second.text.empty() || !std::filesystem::is_regular_file(path, status))
             return fail(found->second.line,
                         key + ": mesh file '" + path.string() + "' does not exist", error);
         result = path.string();

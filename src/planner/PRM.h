@@ -124,6 +124,9 @@ private:
 
     /// `loadPath`, saying in `problem` what is wrong with a file it refuses.
     bool readPath(const std::string& fileName, std::string& problem);
+    /// Says which motion of `path` collides (or why it cannot be checked); empty when the
+    /// robot can follow it.
+    std::string firstCollisionOf(const std::vector<CVector>& path);
 
     bool addVertex(CVector* configuration, bool queryVertex, bool alreadyFree);
     void addToGraph(CVertex* vertex, bool queryVertex);

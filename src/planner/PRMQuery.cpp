@@ -85,6 +85,13 @@ bool PRM::queryPRM(Statistic* statistic)
             log->addMessage("Error loading path: " + adding->getFilename() + " (" + problem + ")");
             return false;
         }
+        if (const std::string collision = firstCollisionOf(path_); !collision.empty())
+        {
+            log->addMessage("Error loading path: " + adding->getFilename() + " (" + collision +
+                            ")");
+            path_.clear();
+            return false;
+        }
         if (adding->getDrawPath())
             showPath(path_);
         measurePath(path_, queryTranslationLength_, queryRotationLength_);
@@ -197,6 +204,25 @@ void PRM::animate(float stepSize, float timeStep, std::string& text)
     // Clearing `running` last: a destructor waiting on another thread may go on at once.
     stopRequested_ = false;
     running_ = false;
+}
+
+std::string PRM::firstCollisionOf(const std::vector<CVector>& path)
+{
+    Robot* robot = components_->getRobot()->getActiveRobot();
+    if (robot == nullptr || path.empty())
+        return {};
+    const int obstacles = components_->getEnvironment()->getSceneGroup();
+    if (path.size() == 1)
+        return robot->collides(path.front(), obstacles) ? "its configuration collides" : "";
+    std::string problem;
+    const std::vector<MotionCheck> checks = checkPath(path, 0.0f, problem);
+    if (!problem.empty())
+        return problem;
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        if (!checks[i].free())
+            return "motion " + std::to_string(i + 1) + " of " + std::to_string(checks.size()) +
+                   " collides";
+    return {};
 }
 
 std::vector<MotionCheck> PRM::checkPath(const std::vector<CVector>& path, float step,

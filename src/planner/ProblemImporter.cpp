@@ -127,7 +127,7 @@ bool meshReference(const std::string& mesh, const std::string& key, const fs::pa
         std::error_code code;
         fs::create_directories(out / kMeshDirectory, code);
         const fs::path target = out / kMeshDirectory / copyName;
-        if (fs::absolute(target).lexically_normal() != fs::path(mesh) &&
+        if (fs::absolute(target, code).lexically_normal() != fs::path(mesh) &&
             !fs::copy_file(mesh, target, fs::copy_options::overwrite_existing, code))
         {
             error =
@@ -243,7 +243,8 @@ bool writeDefinition(const fs::path& out, std::unique_ptr<XMLNode> entry,
 {
     const fs::path file = out / kDefinitionFile;
     XMLNode table("RobotLookupTable", nullptr);
-    if (fs::exists(file))
+    std::error_code code;
+    if (fs::exists(file, code))
     {
         const XMLParser existing(file.string());
         if (existing.getRoot() != nullptr)
@@ -327,9 +328,14 @@ std::string ProblemImporter::write(const CfgProblem& problem, const std::string&
                                    const Options& options, std::string& error)
 {
     std::error_code code;
-    const fs::path out = fs::absolute(options.outDirectory).lexically_normal();
+    if (options.outDirectory.empty())
+    {
+        error = "the output directory has no name";
+        return std::string();
+    }
+    const fs::path out = fs::absolute(options.outDirectory, code).lexically_normal();
     fs::create_directories(out, code);
-    if (!fs::is_directory(out))
+    if (!fs::is_directory(out, code))
     {
         error = out.string() + ": cannot create the directory";
         return std::string();

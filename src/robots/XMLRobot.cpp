@@ -75,7 +75,8 @@ XMLRobot::Entry XMLRobot::findEntry(const std::string& file, const CEnvironment&
     const bool absolute = !file.empty() && file.front() == '/';
     const std::filesystem::path robotPath = absolute ? file : environment.getBaseDirectory() + file;
     const std::filesystem::path beside = robotPath.parent_path() / kDefinitionFile;
-    if (std::filesystem::exists(beside))
+    std::error_code error;
+    if (std::filesystem::exists(beside, error))
     {
         Entry entry = findEntryIn(beside.string(), file, robotPath);
         if (entry.node != nullptr)

@@ -7,6 +7,8 @@
 #include "util/XMLNode.h"
 #include "util/XMLParser.h"
 
+#include "HostFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using planex::test::readFile;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -37,14 +40,6 @@ std::string boxObj(const std::array<double, 3>& low, const std::array<double, 3>
     obj << "f 1 3 4\nf 1 4 2\nf 5 6 8\nf 5 8 7\nf 1 2 6\nf 1 6 5\n"
            "f 3 7 8\nf 3 8 4\nf 1 5 7\nf 1 7 3\nf 2 4 8\nf 2 8 6\n";
     return obj.str();
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
 }
 
 struct Result

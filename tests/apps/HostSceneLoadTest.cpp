@@ -3,6 +3,8 @@
 // the cause, and exit status 1, writes no path, and its own process stays clean (no signal, no
 // sanitizer report).
 
+#include "HostFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,23 +18,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
+using planex::test::readFile;
+using planex::test::replaced;
 
 struct BrokenMesh
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -122,7 +123,7 @@ TEST_F(FileTest, WriteThatFailsHalfwayKeepsThePreviousContent)
     EXPECT_EQ(entries(directory), std::set<std::string>{"graph.xml"});
 }
 
-TEST_F(FileTest, ReplacingKeepsPermissionsAndSymbolicLinks)
+TEST_F(FileTest, ReplacingKeepsPermissionsAndReplacesSymbolicLinks)
 {
     const fs::path file = directory / "path.xml";
     ASSERT_TRUE(File::write(file.string(), "one"));
@@ -131,12 +132,42 @@ TEST_F(FileTest, ReplacingKeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(fs::status(file).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
+    // A link at the target is replaced; the file it pointed to (which may lie anywhere)
+    // is left alone. A dangling link is replaced the same way.
     const fs::path link = directory / "link.xml";
     fs::create_symlink(file, link);
     ASSERT_TRUE(File::write(link.string(), "three"));
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readAll(file), "three");
-    EXPECT_EQ(entries(directory), (std::set<std::string>{"link.xml", "path.xml"}));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(readAll(link), "three");
+    EXPECT_EQ(readAll(file), "two");
+    const fs::path dangling = directory / "dangling.xml";
+    fs::create_symlink(directory / "nowhere" / "x.xml", dangling);
+    ASSERT_TRUE(File::write(dangling.string(), "four"));
+    EXPECT_EQ(readAll(dangling), "four");
+    EXPECT_FALSE(fs::exists(directory / "nowhere"));
+    EXPECT_EQ(entries(directory), (std::set<std::string>{"dangling.xml", "link.xml", "path.xml"}));
+}
+
+// Temporaries an interrupted save left behind go with the next save of the same file; a
+// recent one (a save that may be in progress) and other files stay.
+TEST_F(FileTest, NextSaveRemovesStaleTemporaries)
+{
+    const fs::path file = directory / "graph.xml";
+    const auto make = [&](const char* name, std::chrono::seconds age)
+    {
+        std::ofstream(directory / name) << "partial";
+        fs::last_write_time(directory / name, fs::file_time_type::clock::now() - age);
+    };
+    make("graph.xml.k3x9q0", std::chrono::seconds(3600));
+    make("graph.xml.0aaaaa", std::chrono::seconds(120));
+    make("graph.xml.recent", std::chrono::seconds(0));
+    make("graph.xml.bak", std::chrono::seconds(3600));
+    make("graph.xml.ABCDEF", std::chrono::seconds(3600));
+    make("path.xml.k3x9q0", std::chrono::seconds(3600));
+    ASSERT_TRUE(File::write(file.string(), "new"));
+    EXPECT_EQ(entries(directory),
+              (std::set<std::string>{"graph.xml", "graph.xml.recent", "graph.xml.bak",
+                                     "graph.xml.ABCDEF", "path.xml.k3x9q0"}));
 }
 
 } // namespace
