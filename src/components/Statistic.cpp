@@ -54,19 +54,21 @@ bool Statistic::isStatisticEnabled(const char* name) const
         return true;
     if (name == nullptr)
         return false;
-    CRegistry registry;
-    try
+    if (!settingsRead_)
     {
-        registry.openKey(kSettingsKey, 0, CRegistry::kFullAccess);
+        settingsRead_ = true;
+        settings_ = std::make_shared<CRegistry>();
+        try
+        {
+            settings_->openKey(kSettingsKey, 0, CRegistry::kFullAccess);
+        }
+        catch (const CRegistryException&)
+        {
+            // No settings file or no "Statistics" section: every measurement is off.
+            settings_.reset();
+        }
     }
-    catch (const CRegistryException&)
-    {
-        // No settings file or no "Statistics" section: every measurement is off.
-        return false;
-    }
-    const std::string value = registry.getStringValue(name);
-    registry.close();
-    return std::atoi(value.c_str()) == 1;
+    return settings_ != nullptr && std::atoi(settings_->getStringValue(name).c_str()) == 1;
 }
 
 bool Statistic::anyClearanceStatisticEnabled() const

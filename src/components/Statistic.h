@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace planex
 {
+
+class CRegistry;
 
 /// Measurements of planning runs as named text values, in the order they were first
 /// recorded. The host creates and owns a record and passes it to the planner's stages.
@@ -32,8 +35,12 @@ public:
     /// "1" or "0".
     void setBoolEntry(const std::string& name, bool value);
 
-    /// True when `name` is recorded. Reads the settings afresh on every call.
+    /// True when `name` is recorded. The settings are read by the first call after the
+    /// record was made or `refreshSettings` was called, so a stage reads them once.
     bool isStatisticEnabled(const char* name) const;
+    /// The next `isStatisticEnabled` reads the settings file again (the planner calls it
+    /// as it records a stage's measurements).
+    void refreshSettings() { settingsRead_ = false; }
 
     /// True when one of the path clearance measurements is recorded; the planner computes
     /// them (a walk along the whole path) only then.
@@ -49,6 +56,9 @@ public:
 
 private:
     bool recordAll_;
+    /// The settings' "Statistics" section, null when there is none; read lazily.
+    mutable std::shared_ptr<CRegistry> settings_;
+    mutable bool settingsRead_ = false;
 };
 
 } // namespace planex

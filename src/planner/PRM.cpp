@@ -165,7 +165,15 @@ bool PRM::loadXML(const std::string& fileName)
     {
         const XMLParser parser(fileName);
         XMLNode* root = parser.getRoot();
-        problemRead = root != nullptr && root->getName() == "Problem";
+        if (!parser.getProblem().empty())
+        {
+            // Reading stopped early: what was read is not the whole problem.
+            components_->getLog()->addMessage("Error reading '" + fileName +
+                                              "': " + parser.getProblem() + ".");
+            problemRead = true;
+            root = nullptr;
+        }
+        problemRead = problemRead || (root != nullptr && root->getName() == "Problem");
         loaded = root != nullptr && fromXMLNode(root);
     }
     environment->resume();

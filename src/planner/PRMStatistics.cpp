@@ -30,6 +30,8 @@ void PRM::getStatistics(Statistic* statistic, PRM_EVENT event)
 {
     if (statistic == nullptr)
         return;
+    // The switches are read once for the stage recorded here, not once per measurement.
+    statistic->refreshSettings();
     if (event == PRM_EVENT_OPTIMIZATION)
     {
         statistic->setFloatEntry("length_smoothed_path",

@@ -23,6 +23,8 @@ constexpr std::string_view kSettingsSubPath = "planex/settings.ini";
 constexpr std::string_view kDefaultConfigDirectory = ".config";
 // Report buffer: the fixed words plus a code and an error description fit easily.
 constexpr std::size_t kReportBufferSize = 512;
+/// Settings files are a few kilobytes; anything past this is not one.
+constexpr std::size_t kLargestSettingsFile = std::size_t{64} << 20;
 
 std::string_view trim(std::string_view text)
 {
@@ -88,6 +90,12 @@ int readFile(const std::string& path, std::string& content)
     std::size_t count = 0;
     while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
     {
+        // A file that keeps growing (or one mistaken for the settings) must not fill memory.
+        if (content.size() + count > kLargestSettingsFile)
+        {
+            std::fclose(file);
+            return EFBIG;
+        }
         content.append(chunk, count);
     }
     const int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;

@@ -1,5 +1,6 @@
 #include "util/XMLParser.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,8 +30,8 @@ enum class RunEnd
     TooLong,    // the run does not fit the read buffer
 };
 
-/// Reads the characters up to `delimiter` into `run`.
-RunEnd readRun(std::streambuf& input, char delimiter, std::string& run)
+/// Reads the characters up to `delimiter` into `run`, counting the line breaks read.
+RunEnd readRun(std::streambuf& input, char delimiter, std::string& run, std::size_t& lineBreaks)
 {
     using Traits = std::streambuf::traits_type;
     run.clear();
@@ -50,6 +51,7 @@ RunEnd readRun(std::streambuf& input, char delimiter, std::string& run)
         {
             return RunEnd::TooLong;
         }
+        lineBreaks += c == '\n' ? 1 : 0;
         run.push_back(c);
     }
 }
@@ -99,11 +101,19 @@ void XMLParser::parse(std::istream& input)
         return;
     }
     std::string run;
+    std::size_t lineBreaks = 0;
+    const auto tooLong = [&](const char* what)
+    {
+        problem_ = what + std::string(" longer than ") + std::to_string(kMaxRunLength) +
+                   " characters starts on line " +
+                   std::to_string(lineBreaks + 1 - std::count(run.begin(), run.end(), '\n'));
+    };
     while (true)
     {
-        const RunEnd textEnd = readRun(*buffer, '<', run);
+        const RunEnd textEnd = readRun(*buffer, '<', run, lineBreaks);
         if (textEnd == RunEnd::TooLong)
         {
+            tooLong("a text");
             break;
         }
         if (current_ != nullptr)
@@ -114,9 +124,10 @@ void XMLParser::parse(std::istream& input)
         {
             break;
         }
-        const RunEnd tagEnd = readRun(*buffer, '>', run);
+        const RunEnd tagEnd = readRun(*buffer, '>', run, lineBreaks);
         if (tagEnd == RunEnd::TooLong)
         {
+            tooLong("a tag");
             break;
         }
         processTag(run);
@@ -127,6 +138,10 @@ void XMLParser::parse(std::istream& input)
     }
     result_ = current_;
     current_ = nullptr;
+    if (problem_.empty() && result_ != nullptr && result_->getParent() != nullptr)
+    {
+        problem_ = "the file ends inside <" + result_->getName() + ">";
+    }
 }
 
 void XMLParser::processTag(const std::string& tag)

@@ -49,6 +49,10 @@ public:
     /// the whole tree.
     XMLNode* getRoot() const { return result_; }
 
+    /// Why reading stopped before the end of a complete document (a tag or text too long
+    /// to be one, the input ending inside an element); empty when it did not.
+    const std::string& getProblem() const { return problem_; }
+
 private:
     XMLParser() = default;
 
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<XMLNode> root_;
     XMLNode* current_ = nullptr;
     XMLNode* result_ = nullptr;
+    std::string problem_;
 };
 
 } // namespace planex

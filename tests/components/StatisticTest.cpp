@@ -120,3 +120,16 @@ TEST(StatisticTest, ClearanceStatisticsAreAskedForTogether)
         EXPECT_EQ(all.statisticNames, std::vector<std::string>{"time_query"});
     }
 }
+
+// The switches are read once per stage (a large settings file once cost seconds, read again
+// for every measurement); a refresh picks up a change.
+TEST(StatisticTest, SettingsAreReadOnceUntilRefreshed)
+{
+    ScopedSettings settings("[Statistics]\nnr_nodes=1\n");
+    Statistic statistic;
+    EXPECT_TRUE(statistic.isStatisticEnabled("nr_nodes"));
+    std::ofstream(std::getenv("PLANEX_CONFIG")) << "[Statistics]\nnr_nodes=0\n";
+    EXPECT_TRUE(statistic.isStatisticEnabled("nr_nodes"));
+    statistic.refreshSettings();
+    EXPECT_FALSE(statistic.isStatisticEnabled("nr_nodes"));
+}

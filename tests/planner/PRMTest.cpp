@@ -214,7 +214,8 @@ TEST_F(PRMFilesTest, PathsRoundTripExactly)
 }
 
 // A path file for the problem's robot: each configuration must be one of the robot's, or
-// the motions between them (measured, optimized and checked step by step) never end.
+// the motions between them (measured, optimized and checked step by step) never end; and
+// the robot must be able to follow it (a motion through an obstacle is refused).
 TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
 {
     PRM prm(false);
@@ -228,9 +229,10 @@ TEST_F(PRMFilesTest, PathsOutsideTheRobotsRangesAreRefused)
         const char* nodes;
         bool accepted;
     } cases[] = {
-        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0.5 -0.5 0"/>)", true},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="-14 0 0 0.5 -0.5 0"/>)", true},
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="1e30 0 0 0 0 0"/>)", false},
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0 7"/>)", false},
+        {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0.5 -0.5 0"/>)", false},
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 nan 0 0 0 0"/>)", false},
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 0 0 0 0"/>)", false},
         {R"(<Node value="-15 0 0 0 0 0"/><Node value="15 abc 0 0 0 0"/>)", false},

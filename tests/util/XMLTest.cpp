@@ -309,19 +309,24 @@ TEST(XMLParserTest, StopsAtATextRunOrTagThatDoesNotFitTheBuffer)
     const XMLParser text = XMLParser::fromString("<r><a>" + fits + "</a><b/></r>");
     EXPECT_EQ(describe(text.getRoot()), "r(a,b)");
     EXPECT_EQ(text.getRoot()->getChildren("a").at(0)->getText(), fits);
+    EXPECT_EQ(text.getProblem(), "");
 
     // Reading ends at the over-long run: the element open at that point is the result.
     const XMLParser longText = XMLParser::fromString("<r><a>" + tooLong + "</a><b/></r>");
     ASSERT_EQ(describe(longText.getRoot()), "a");
     EXPECT_EQ(longText.getRoot()->getText(), "");
     EXPECT_EQ(describe(longText.getRoot()->getParent()), "r(a)");
+    // ... and the parser says where reading stopped, so that a reader can refuse the rest.
+    EXPECT_EQ(longText.getProblem(), "a text longer than 1048575 characters starts on line 1");
 
     const std::string valueFits(longestRun - std::string("a v=\"\"/").size(), 'v');
     const XMLParser tag = XMLParser::fromString("<r><a v=\"" + valueFits + "\"/><b/></r>");
     EXPECT_EQ(describe(tag.getRoot()), "r(a[v=" + valueFits + "],b)");
 
-    const XMLParser longTag = XMLParser::fromString("<r><a v=\"" + valueFits + "v\"/><b/></r>");
+    const XMLParser longTag = XMLParser::fromString("<r>\n\n<a v=\"" + valueFits + "v\"/><b/></r>");
     EXPECT_EQ(describe(longTag.getRoot()), "r");
+    EXPECT_EQ(longTag.getProblem(), "a tag longer than 1048575 characters starts on line 3");
+    EXPECT_EQ(XMLParser::fromString("<r><a>\n<b/>").getProblem(), "the file ends inside <a>");
 
     EXPECT_EQ(XMLParser::fromString(std::string(1 << 20, 'x')).getRoot(), nullptr);
     EXPECT_EQ(XMLParser::fromString("<" + std::string(1 << 20, 'x')).getRoot(), nullptr);
