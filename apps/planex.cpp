@@ -10,6 +10,7 @@
 #include "util/CRegistry.h"
 #include "util/File.h"
 #include "util/RandomGenerator.h"
+#include "util/RotationFormat.h"
 #include "util/StringConversions.h"
 
 #include <algorithm>
@@ -38,9 +39,12 @@ constexpr const char* kUsage =
     "usage:\n"
     "  planex run PROBLEM.xml [--out DIR] [--seed N] [--save-graph] [--quiet]\n"
     "                         [--optimizer NAME] [--no-optimize]\n"
+    "                         [--path-format quaternion|euler]\n"
     "      Loads the problem, builds the scene and the roadmap, answers the query,\n"
     "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
-    "      DIR/graph.xml with --save-graph). Exits 1 when the problem, or a file it\n"
+    "      DIR/graph.xml with --save-graph). The path holds rotations as quaternions, or\n"
+    "      with --path-format euler as roll, pitch and yaw, the angles queries are\n"
+    "      written in. Exits 1 when the problem, or a file it\n"
     "      names (scene, robot, graph, path, settings), cannot be used, with one line\n"
     "      saying why; 3 when no path was found.\n"
     "  planex check PROBLEM.xml PATH.xml [--step S]\n"
@@ -83,6 +87,7 @@ struct RunOptions
     bool quiet = false;
     bool optimize = true;
     std::optional<std::string> optimizer;
+    planex::RotationFormat pathFormat = planex::RotationFormat::Quaternion;
 };
 
 /// The planner a Ctrl-C stops; set while a construction stage runs.
@@ -127,6 +132,17 @@ std::optional<RunOptions> parseRun(int argc, char** argv)
             options.optimizer = argv[++i];
         else if (argument == "--out" && hasValue)
             options.outDirectory = argv[++i];
+        else if (argument == "--path-format" && hasValue)
+        {
+            const std::optional<planex::RotationFormat> format =
+                planex::rotationFormatFromName(argv[++i]);
+            if (!format)
+            {
+                std::fprintf(stderr, "planex run: --path-format needs quaternion or euler\n");
+                return std::nullopt;
+            }
+            options.pathFormat = *format;
+        }
         else if (argument == "--seed" && hasValue)
         {
             options.seed = parseSeed(argv[++i]);
@@ -302,13 +318,13 @@ int run(const RunOptions& options)
         return kExitNoPath;
     }
     const std::string pathFile = options.outDirectory + "/path.xml";
-    if (!prm.savePath(pathFile))
+    if (!prm.savePath(pathFile, options.pathFormat))
     {
         std::fprintf(stderr, "planex: cannot write %s\n", pathFile.c_str());
         return kExitFailure;
     }
-    std::printf("Path of %zu configurations written to %s\n", prm.getPath().size(),
-                pathFile.c_str());
+    std::printf("Path of %zu configurations written to %s (rotations: %s)\n", prm.getPath().size(),
+                pathFile.c_str(), planex::rotationFormatName(options.pathFormat));
     return kExitOk;
 }
 
