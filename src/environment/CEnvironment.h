@@ -122,9 +122,12 @@ public:
     bool bodyReach(int group, int body, float& shift, float& reach);
     /// Collision queries answered since the last reset: every collision, line and point test,
     /// closest pair, penetration depth and body-distance query, whoever made it (robots,
-    /// local planners, samplers, optimizers), with the steady-clock time they took in all.
+    /// local planners, samplers, optimizers).
     int64_t getCollisionTests() const { return collisionTests_; }
-    int64_t getCollisionTestNanoseconds() const { return collisionTestNanoseconds_; }
+    /// The steady-clock time those queries took, estimated from every 32nd of them (the
+    /// first included) so that timing stays cheap next to the cheapest query; 0 before the
+    /// first query.
+    double getCollisionTestNanoseconds() const;
     void resetCollisionTests();
 
     /// The mean of the distinct vertices of the meshes `group` holds itself, in its frame, and
@@ -182,7 +185,8 @@ private:
     int vertices_ = -1;
     int edges_ = -1;
     int64_t collisionTests_ = 0;
-    int64_t collisionTestNanoseconds_ = 0;
+    int64_t timedCollisionTests_ = 0;
+    int64_t timedNanoseconds_ = 0;
 };
 
 } // namespace planex
