@@ -30,39 +30,30 @@ constexpr float kTubeShift = 0.005f;
 
 constexpr float kVertexBoxSide = 0.2f;
 
-/// One collision query in this many is timed. A pair of steady-clock reads costs tens of
-/// nanoseconds, a tenth of the cheapest queries (a point robot's segment test); timing one in
-/// 32 keeps that below half a percent while thousands of timed queries per second of planning
-/// still make a close estimate of the total.
-constexpr int64_t kTimingPeriod = 32;
-
-/// Counts one collision query and, for one query in `kTimingPeriod`, adds the steady-clock
-/// time from construction to destruction to the timed totals.
+/// Counts one collision query and adds the steady-clock time from construction to
+/// destruction to the environment's total. Two clock reads cost a few tens of nanoseconds,
+/// within the noise of the local planner benchmark even for a point robot's segment test;
+/// timing only some queries was tried and overstated the total whenever a timed query was
+/// preempted on a busy machine.
 class CollisionTestMeter
 {
 public:
-    CollisionTestMeter(int64_t& tests, int64_t& timedTests, int64_t& timedNanoseconds)
-        : timedNanoseconds_(timedNanoseconds), timed_(tests++ % kTimingPeriod == 0)
+    CollisionTestMeter(int64_t& tests, int64_t& nanoseconds)
+        : nanoseconds_(nanoseconds), start_(std::chrono::steady_clock::now())
     {
-        if (timed_)
-        {
-            ++timedTests;
-            start_ = std::chrono::steady_clock::now();
-        }
+        ++tests;
     }
     ~CollisionTestMeter()
     {
-        if (timed_)
-            timedNanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now() - start_)
-                                     .count();
+        nanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - start_)
+                            .count();
     }
     CollisionTestMeter(const CollisionTestMeter&) = delete;
     CollisionTestMeter& operator=(const CollisionTestMeter&) = delete;
 
 private:
-    int64_t& timedNanoseconds_;
-    bool timed_;
+    int64_t& nanoseconds_;
     std::chrono::steady_clock::time_point start_;
 };
 constexpr float kEdgeTubeRadius = 0.1f;
@@ -259,21 +250,12 @@ std::vector<int> CEnvironment::cloneGroups(int root, int parent, const std::vect
 void CEnvironment::resetCollisionTests()
 {
     collisionTests_ = 0;
-    timedCollisionTests_ = 0;
-    timedNanoseconds_ = 0;
-}
-
-double CEnvironment::getCollisionTestNanoseconds() const
-{
-    if (timedCollisionTests_ == 0)
-        return 0.0;
-    return static_cast<double>(timedNanoseconds_) * static_cast<double>(collisionTests_) /
-           static_cast<double>(timedCollisionTests_);
+    collisionTestNanoseconds_ = 0;
 }
 
 int CEnvironment::checkGroupCollision(int groupA, int groupB)
 {
-    const CollisionTestMeter meter(collisionTests_, timedCollisionTests_, timedNanoseconds_);
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     KIN_CheckGroupCollision(groupA, groupB, 0, &count);
     return count;
@@ -282,7 +264,7 @@ int CEnvironment::checkGroupCollision(int groupA, int groupB)
 int CEnvironment::checkLineCollision(int group, float x0, float y0, float z0, float x1, float y1,
                                      float z1)
 {
-    const CollisionTestMeter meter(collisionTests_, timedCollisionTests_, timedNanoseconds_);
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     KIN_CheckLineCollision(group, x0, y0, z0, x1, y1, z1, 0, &count);
     return count;
@@ -290,7 +272,7 @@ int CEnvironment::checkLineCollision(int group, float x0, float y0, float z0, fl
 
 int CEnvironment::checkPointCollision(int group, float x, float y, float z)
 {
-    const CollisionTestMeter meter(collisionTests_, timedCollisionTests_, timedNanoseconds_);
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     KIN_CheckPointCollision(group, x, y, z, 0, &count);
     return count;
@@ -300,7 +282,7 @@ float CEnvironment::closestPair(int groupA, int groupB, float pointA[3], float p
 {
     // With no pair at all (an empty group) the layer's "no pair" record reports the largest
     // float as the distance, which every clearance test reads as "far away".
-    const CollisionTestMeter meter(collisionTests_, timedCollisionTests_, timedNanoseconds_);
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     KIN_GetClosestPairs(groupA, groupB, &count);
     KIN_Result result{};
@@ -322,7 +304,7 @@ float CEnvironment::closestPair(int groupA, int groupB, CVector& pointA, CVector
 
 float CEnvironment::penetration(int groupA, int groupB, float pointA[3], float pointB[3])
 {
-    const CollisionTestMeter meter(collisionTests_, timedCollisionTests_, timedNanoseconds_);
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     if (KIN_GetPenetrationDepths(groupA, groupB, &count) < 0 || count < 1)
         return kNoOverlap;
@@ -351,7 +333,7 @@ float CEnvironment::penetration(int groupA, int groupB, CVector& pointA, CVector
 int CEnvironment::bodyDistances(int robot, int obstacles, int capacity, const float* limits,
                                 int* groups, float* distances)
 {
-    const CollisionTestMeter meter(collisionTests_, timedCollisionTests_, timedNanoseconds_);
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     if (KIN_GetBodyDistances(robot, obstacles, capacity, limits, groups, distances, &count) !=
         KIN_OK)

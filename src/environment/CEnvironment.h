@@ -124,10 +124,8 @@ public:
     /// closest pair, penetration depth and body-distance query, whoever made it (robots,
     /// local planners, samplers, optimizers).
     int64_t getCollisionTests() const { return collisionTests_; }
-    /// The steady-clock time those queries took, estimated from every 32nd of them (the
-    /// first included) so that timing stays cheap next to the cheapest query; 0 before the
-    /// first query.
-    double getCollisionTestNanoseconds() const;
+    /// The steady-clock time those queries took.
+    int64_t getCollisionTestNanoseconds() const { return collisionTestNanoseconds_; }
     void resetCollisionTests();
 
     /// The mean of the distinct vertices of the meshes `group` holds itself, in its frame, and
@@ -185,8 +183,7 @@ private:
     int vertices_ = -1;
     int edges_ = -1;
     int64_t collisionTests_ = 0;
-    int64_t timedCollisionTests_ = 0;
-    int64_t timedNanoseconds_ = 0;
+    int64_t collisionTestNanoseconds_ = 0;
 };
 
 } // namespace planex

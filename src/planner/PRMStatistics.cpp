@@ -77,7 +77,7 @@ void PRM::getStatistics(Statistic* statistic, PRM_EVENT event)
         // after the older measurements, so that a new record lists those in their old order.
         const CEnvironment* environment = components_->getEnvironment();
         const int64_t tests = environment->getCollisionTests();
-        const double nanoseconds = environment->getCollisionTestNanoseconds();
+        const auto nanoseconds = static_cast<double>(environment->getCollisionTestNanoseconds());
         statistic->setEntry("nr_collision_tests", std::to_string(tests));
         statistic->setFloatEntry("time_collision_tests",
                                  static_cast<float>(nanoseconds / kNanosecondsPerMillisecond));
