@@ -91,13 +91,21 @@ TEST_P(HostSceneLoad, EndsWithOneMessageAndExitStatusOne)
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << output << errors; // a signal would show as 128 + N
-    const std::string expected = "  message: Error loading file " + scene.string() +
-                                 " (FILE_ERROR: " + scene.string() + ": line 8: <mesh> " +
-                                 "cannot read mesh file " + mesh.string() + ": " + broken.cause;
-    const std::size_t at = output.find(expected);
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_EQ(output.find("message:", at + expected.size()), std::string::npos) << output;
-    EXPECT_EQ(output.find('\n', at), output.size() - 1) << "the message is the last line";
+    // One line on standard error, the last, names the mesh and the cause. Without a helper
+    // the robot's own mesh is refused first, while the problem loads.
+    const std::size_t at = errors.find("planex: cannot ");
+    ASSERT_NE(at, std::string::npos) << output << errors;
+    const std::string line = errors.substr(at);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "the message is the last line: " << errors;
+    EXPECT_NE(line.find("<mesh> cannot read mesh file "), std::string::npos) << line;
+    EXPECT_NE(line.find(broken.cause), std::string::npos) << line;
+    if (std::string(broken.environment).empty())
+    {
+        const std::string expected =
+            "Error loading file " + scene.string() + " (FILE_ERROR: " + scene.string() +
+            ": line 8: <mesh> cannot read mesh file " + mesh.string() + ": " + broken.cause;
+        EXPECT_NE(line.find(expected), std::string::npos) << line;
+    }
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(out / "path.xml"));
