@@ -398,7 +398,10 @@ int check(int argc, char** argv)
         return kExitFailure;
     }
 
-    std::printf("Path %s: %zu motions of robot %s\n", pathFile.c_str(), checks.size(),
+    // Configurations are printed in the rotation format of the file they came from.
+    const planex::RotationFormat format = prm.getPathFormat();
+    std::printf("Path %s (rotations: %s): %zu motions of robot %s\n", pathFile.c_str(),
+                planex::rotationFormatName(format), checks.size(),
                 prm.getComponent("Robot")->getActiveMethod()->getName().c_str());
     std::size_t colliding = 0;
     for (std::size_t i = 0; i < checks.size(); ++i)
@@ -414,7 +417,7 @@ int check(int argc, char** argv)
         if (motion.walkCollides)
         {
             std::printf("    first colliding configuration: %s\n",
-                        configurationText(motion.firstCollision).c_str());
+                        configurationText(prm.inFormat(motion.firstCollision, format)).c_str());
             if (motion.penetration >= 0.0f)
                 std::printf("    penetration depth: %.6g\n",
                             static_cast<double>(motion.penetration));

@@ -215,18 +215,20 @@ std::vector<CVector> PRM::getPath() const
     return path;
 }
 
+CVector PRM::inFormat(const CVector& configuration, RotationFormat format) const
+{
+    const Robot* robot = components_->getRobot()->getActiveRobot();
+    const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
+    return info != nullptr ? info->toFormat(configuration, format) : configuration;
+}
+
 bool PRM::savePath(const std::string& fileName, RotationFormat format)
 {
     XMLNode root("Path", nullptr);
     if (format != RotationFormat::Quaternion)
         root.addAttribute(kPathRotationAttribute, rotationFormatName(format));
-    const Robot* robot = components_->getRobot()->getActiveRobot();
-    const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
-    for (CVector& configuration : getPath())
-    {
-        CVector written = info != nullptr ? info->toFormat(configuration, format) : configuration;
-        root.addChild(written.toXMLNode(false));
-    }
+    for (const CVector& configuration : getPath())
+        root.addChild(inFormat(configuration, format).toXMLNode(false));
     return File::write(fileName, root.toString(0));
 }
 
@@ -301,6 +303,7 @@ bool PRM::readPath(const std::string& fileName, std::string& problem)
         return false;
     }
     path_ = std::move(path);
+    pathFormat_ = format;
     return true;
 }
 

@@ -105,6 +105,10 @@ public:
     /// document, names no known format, has no configuration, a node that is not a list of
     /// numbers or a configuration that the active robot does not admit (`RobotInfo::admits`).
     bool loadPath(const std::string& fileName);
+    /// The rotation format of the last path file read.
+    RotationFormat getPathFormat() const { return pathFormat_; }
+    /// `configuration` of the active robot written in `format` (unchanged without a robot).
+    CVector inFormat(const CVector& configuration, RotationFormat format) const;
     bool saveGraph(const std::string& fileName);
     bool loadGraph(const std::string& fileName);
 
@@ -159,6 +163,7 @@ private:
     float queryTranslationLength_ = 0.0f;
     float queryRotationLength_ = 0.0f;
     std::vector<CVector> path_;
+    RotationFormat pathFormat_ = RotationFormat::Quaternion;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
     bool queriesAdded_ = false;
