@@ -10,6 +10,7 @@
 #include "util/CRegistry.h"
 #include "util/File.h"
 #include "util/RandomGenerator.h"
+#include "util/RotationFormat.h"
 #include "util/StringConversions.h"
 
 #include <algorithm>
@@ -38,9 +39,12 @@ constexpr const char* kUsage =
     "usage:\n"
     "  planex run PROBLEM.xml [--out DIR] [--seed N] [--save-graph] [--quiet]\n"
     "                         [--optimizer NAME] [--no-optimize]\n"
+    "                         [--path-format quaternion|euler]\n"
     "      Loads the problem, builds the scene and the roadmap, answers the query,\n"
     "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
-    "      DIR/graph.xml with --save-graph). Exits 1 when the problem, or a file it\n"
+    "      DIR/graph.xml with --save-graph). The path holds rotations as quaternions, or\n"
+    "      with --path-format euler as roll, pitch and yaw, the angles queries are\n"
+    "      written in. Exits 1 when the problem, or a file it\n"
     "      names (scene, robot, graph, path, settings), cannot be used, with one line\n"
     "      saying why; 3 when no path was found. Ctrl-C ends the stage in progress\n"
     "      early and the run goes on; a second Ctrl-C ends the run after writing what\n"
@@ -87,6 +91,7 @@ struct RunOptions
     bool quiet = false;
     bool optimize = true;
     std::optional<std::string> optimizer;
+    planex::RotationFormat pathFormat = planex::RotationFormat::Quaternion;
 };
 
 /// The planner a Ctrl-C stops; set for the whole of a run.
@@ -174,6 +179,17 @@ std::optional<RunOptions> parseRun(int argc, char** argv)
                 std::fprintf(stderr, "planex run: --out needs a directory name\n");
                 return std::nullopt;
             }
+        }
+        else if (argument == "--path-format" && hasValue)
+        {
+            const std::optional<planex::RotationFormat> format =
+                planex::rotationFormatFromName(argv[++i]);
+            if (!format)
+            {
+                std::fprintf(stderr, "planex run: --path-format needs quaternion or euler\n");
+                return std::nullopt;
+            }
+            options.pathFormat = *format;
         }
         else if (argument == "--seed" && hasValue)
         {
@@ -388,13 +404,13 @@ int run(const RunOptions& options)
             std::printf("Removed %s of an earlier run.\n", pathFile.c_str());
         return !written ? kExitFailure : InterruptScope::endRun() ? kExitInterrupted : kExitNoPath;
     }
-    if (!prm.savePath(pathFile))
+    if (!prm.savePath(pathFile, options.pathFormat))
     {
         std::fprintf(stderr, "planex: cannot write %s\n", pathFile.c_str());
         return kExitFailure;
     }
-    std::printf("Path of %zu configurations written to %s\n", prm.getPath().size(),
-                pathFile.c_str());
+    std::printf("Path of %zu configurations written to %s (rotations: %s)\n", prm.getPath().size(),
+                pathFile.c_str(), planex::rotationFormatName(options.pathFormat));
     return !written ? kExitFailure : InterruptScope::endRun() ? kExitInterrupted : kExitOk;
 }
 
@@ -441,17 +457,18 @@ int check(int argc, char** argv)
     }
 
     planex::PRM prm(false);
-    const std::string quoted = "'" + problem + "'";
+    const std::string quotedProblem = "'" + problem + "'";
     if (!prm.loadXML(problem))
     {
-        if (!reportMessages(prm, "cannot load the problem file " + quoted))
-            std::fprintf(stderr, "planex: cannot load the problem file %s\n", quoted.c_str());
+        if (!reportMessages(prm, "cannot load the problem file " + quotedProblem))
+            std::fprintf(stderr, "planex: cannot load the problem file %s\n",
+                         quotedProblem.c_str());
         return kExitFailure;
     }
-    if (reportMessages(prm, "cannot load the problem file " + quoted))
+    if (reportMessages(prm, "cannot load the problem file " + quotedProblem))
         return kExitFailure;
     prm.createEnvironment();
-    if (reportMessages(prm, "cannot build the scene of " + quoted))
+    if (reportMessages(prm, "cannot build the scene of " + quotedProblem))
         return kExitFailure;
     prm.getComponent("Local planner")->selectMethod(kCertifiedPlanner);
     if (!prm.loadPath(pathFile))
@@ -468,7 +485,10 @@ int check(int argc, char** argv)
         return kExitFailure;
     }
 
-    std::printf("Path %s: %zu motions of robot %s\n", pathFile.c_str(), checks.size(),
+    // Configurations are printed in the rotation format of the file they came from.
+    const planex::RotationFormat format = prm.getPathFormat();
+    std::printf("Path %s (rotations: %s): %zu motions of robot %s\n", pathFile.c_str(),
+                planex::rotationFormatName(format), checks.size(),
                 prm.getComponent("Robot")->getActiveMethod()->getName().c_str());
     std::size_t colliding = 0;
     for (std::size_t i = 0; i < checks.size(); ++i)
@@ -484,7 +504,7 @@ int check(int argc, char** argv)
         if (motion.walkCollides)
         {
             std::printf("    first colliding configuration: %s\n",
-                        configurationText(motion.firstCollision).c_str());
+                        configurationText(prm.inFormat(motion.firstCollision, format)).c_str());
             if (motion.penetration >= 0.0f)
                 std::printf("    penetration depth: %.6g\n",
                             static_cast<double>(motion.penetration));

@@ -107,6 +107,7 @@ void edgeTest(benchmark::State& state, const std::string& problem, const std::st
     int64_t edges = 0;
     int64_t free = 0;
     const int checksBefore = robot.getCollisionChecks();
+    const int64_t testsBefore = robot.getEnvironment()->getCollisionTests();
     for (auto _ : state)
     {
         const auto& [a, b] = setup.motions[next];
@@ -119,6 +120,10 @@ void edgeTest(benchmark::State& state, const std::string& problem, const std::st
     state.counters["free_share"] = static_cast<double>(free) / static_cast<double>(edges);
     state.counters["checks_per_edge"] =
         static_cast<double>(robot.getCollisionChecks() - checksBefore) / static_cast<double>(edges);
+    // Every query the collision layer answered, the resolution walk's included.
+    state.counters["tests_per_edge"] =
+        static_cast<double>(robot.getEnvironment()->getCollisionTests() - testsBefore) /
+        static_cast<double>(edges);
 }
 
 double milliseconds(int64_t ticks)

@@ -12,6 +12,7 @@
 #include "util/XMLNode.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace planex
 {
@@ -27,31 +28,38 @@ constexpr int kRopeValuesPerSegment = 3;
 /// the new joints repeat the bend of the last one.
 constexpr std::size_t kRopeCopyDistance = 2;
 
-/// Angles a stored quaternion takes, and the values of the quaternion they become.
-constexpr std::size_t kStoredQuaternionValues = 3;
+/// The names of a quaternion's values in a "Configuration" element, as angles and as the
+/// quaternion itself.
+constexpr const char* kQuaternionAngleNames[] = {"rx", "ry", "rz"};
+constexpr const char* kQuaternionValueNames[] = {"qx", "qy", "qz", "qw"};
 
-/// The names of the stored quaternion angles in a "Configuration" element.
-constexpr const char* kQuaternionAngleNames[kStoredQuaternionValues] = {"rx", "ry", "rz"};
+/// The attribute of a "Configuration" element that names its rotation format.
+constexpr const char* kRotationAttribute = "rotation";
 
-/// Values a stored configuration of `info` holds: one per degree of freedom, three for a
-/// quaternion.
-std::size_t storedValueCount(const RobotInfo& info)
-{
-    return static_cast<std::size_t>(info.getNumTranslations() + info.getNumRotations());
-}
-
-/// The first "Configuration" below the first `part` child ("Start" or "Goal") of `query`,
-/// read into `configuration`. False when a piece is missing or a "Param" has no "value".
-bool readPart(const XMLNode& query, const char* part, CVector& configuration)
+/// The first "Configuration" below the first `part` child ("Start" or "Goal") of `query`.
+const XMLNode* configurationElement(const XMLNode& query, const char* part)
 {
     const std::vector<XMLNode*> parts = query.getChildren(part);
     if (parts.empty())
-        return false;
+        return nullptr;
     const std::vector<XMLNode*> elements = parts.front()->getChildren("Configuration");
-    if (elements.empty())
-        return false;
+    return elements.empty() ? nullptr : elements.front();
+}
+
+/// The rotation format `element` names; Euler when it names none.
+std::optional<RotationFormat> rotationFormatOf(const XMLNode& element)
+{
+    const std::vector<XMLAttribute*> names = element.getAttributes(kRotationAttribute);
+    if (names.empty())
+        return RotationFormat::Euler;
+    return rotationFormatFromName(names.front()->second);
+}
+
+/// The values of a "Configuration" element. False when a "Param" has no "value".
+bool readValues(const XMLNode& element, CVector& configuration)
+{
     configuration = CVector();
-    for (const XMLNode* param : elements.front()->getChildren("Param"))
+    for (const XMLNode* param : element.getChildren("Param"))
     {
         const std::vector<XMLAttribute*> values = param->getAttributes("value");
         if (values.empty())
@@ -97,24 +105,12 @@ void Queries::addMessage(const std::string& message) const
         log->addMessage(message);
 }
 
-CVector Queries::toRobotForm(const CVector& stored, const Robot* robot)
+CVector Queries::toRobotForm(std::size_t index, const Robot* robot) const
 {
     const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
-    if (info == nullptr || info->getRobotType() != RobotType::Freeflying ||
-        info->getNumRotations() < static_cast<int>(kStoredQuaternionValues))
-        return stored;
-    const std::size_t translations = static_cast<std::size_t>(info->getNumTranslations());
-    if (stored.size() < translations + kStoredQuaternionValues)
-        return stored;
-    CVector converted = stored.prefix(translations);
-    const Quaternion rotation = stored.rotationFromEuler(translations, kStoredQuaternionValues);
-    converted.append(rotation.x);
-    converted.append(rotation.y);
-    converted.append(rotation.z);
-    converted.append(rotation.w);
-    for (std::size_t i = translations + kStoredQuaternionValues; i < stored.size(); ++i)
-        converted.append(stored[i]);
-    return converted;
+    if (info == nullptr)
+        return configurations[index];
+    return info->fromFormat(configurations[index], rotationFormats_[index]);
 }
 
 bool Queries::validate(Robot* robot)
@@ -137,7 +133,7 @@ bool Queries::validate(Robot* robot)
             fitRopeConfiguration(configuration, target);
         // A rope whose description was not rebuilt after its segment count changed would be
         // placed from too few values.
-        if (target < storedValueCount(*info))
+        if (target < info->valueCount(RotationFormat::Euler))
         {
             addMessage(kInvalidMessage);
             clearQueries(true);
@@ -148,10 +144,9 @@ bool Queries::validate(Robot* robot)
     {
         // Every configuration is checked, not only the first: a wrong-sized one would be read
         // past its end when the robot is placed at it.
-        const std::size_t expected = storedValueCount(*info);
-        for (const CVector& configuration : configurations)
+        for (std::size_t i = 0; i < configurations.size(); ++i)
         {
-            if (configuration.size() != expected)
+            if (configurations[i].size() != info->valueCount(rotationFormats_[i]))
             {
                 addMessage(kInvalidMessage);
                 clearQueries(true);
@@ -164,8 +159,8 @@ bool Queries::validate(Robot* robot)
     // and the motions towards it would be practically endless.
     for (std::size_t query = 0; query < getNumQueries(); ++query)
     {
-        if (!info->admits(toRobotForm(configurations[2 * query], robot)) ||
-            !info->admits(toRobotForm(configurations[2 * query + 1], robot)))
+        if (!info->admits(toRobotForm(2 * query, robot)) ||
+            !info->admits(toRobotForm(2 * query + 1, robot)))
         {
             addMessage(kInvalidMessage);
             clearQueries(true);
@@ -180,8 +175,8 @@ bool Queries::validate(Robot* robot)
         const int obstacles = environment->getSceneGroup();
         for (std::size_t query = getNumQueries(); query-- > 0;)
         {
-            const CVector start = toRobotForm(configurations[2 * query], robot);
-            const CVector goal = toRobotForm(configurations[2 * query + 1], robot);
+            const CVector start = toRobotForm(2 * query, robot);
+            const CVector goal = toRobotForm(2 * query + 1, robot);
             if (robot->collides(start, obstacles) || robot->collides(goal, obstacles))
             {
                 removeQuery(query);
@@ -207,8 +202,8 @@ std::vector<int> Queries::insertQueries(CGraph* graph, bool connectAll)
         connectAll || (adding != nullptr && adding->getName() == "In query phase");
     for (std::size_t query = 0; query < getNumQueries(); ++query)
     {
-        const CVector start = toRobotForm(configurations[2 * query], robot);
-        const CVector goal = toRobotForm(configurations[2 * query + 1], robot);
+        const CVector start = toRobotForm(2 * query, robot);
+        const CVector goal = toRobotForm(2 * query + 1, robot);
         const int id = graph->getNumVertices();
         graph->addVertex(id, &start);
         graph->addVertex(id + 1, &goal);
@@ -270,7 +265,10 @@ void Queries::clearQueries(bool all)
     startVertices.clear();
     goalVertices.clear();
     if (all)
+    {
         configurations.clear();
+        rotationFormats_.clear();
+    }
 }
 
 void Queries::removeQuery(std::size_t index)
@@ -279,12 +277,14 @@ void Queries::removeQuery(std::size_t index)
         return;
     const auto first = configurations.begin() + static_cast<std::ptrdiff_t>(2 * index);
     configurations.erase(first, first + 2);
+    const auto firstFormat = rotationFormats_.begin() + static_cast<std::ptrdiff_t>(2 * index);
+    rotationFormats_.erase(firstFormat, firstFormat + 2);
 }
 
-void Queries::addQuery(const CVector& start, const CVector& goal)
+void Queries::addQuery(const CVector& start, const CVector& goal, RotationFormat format)
 {
-    configurations.push_back(start);
-    configurations.push_back(goal);
+    addConfiguration(start, format);
+    addConfiguration(goal, format);
 }
 
 bool Queries::fromXMLNode(XMLNode* node)
@@ -294,21 +294,43 @@ bool Queries::fromXMLNode(XMLNode* node)
         return false;
     for (const XMLNode* query : node->getChildren())
     {
+        const XMLNode* startElement = configurationElement(*query, "Start");
+        const XMLNode* goalElement = configurationElement(*query, "Goal");
         CVector start;
         CVector goal;
-        if (readPart(*query, "Start", start) && readPart(*query, "Goal", goal))
-            addQuery(start, goal);
+        if (startElement == nullptr || goalElement == nullptr ||
+            !readValues(*startElement, start) || !readValues(*goalElement, goal))
+            continue;
+        const std::optional<RotationFormat> startFormat = rotationFormatOf(*startElement);
+        const std::optional<RotationFormat> goalFormat = rotationFormatOf(*goalElement);
+        if (!startFormat || !goalFormat)
+        {
+            addMessage(kUnknownRotationMessage);
+            continue;
+        }
+        addConfiguration(start, *startFormat);
+        addConfiguration(goal, *goalFormat);
     }
     return true;
 }
 
-XMLNode* Queries::configurationNode(const CVector& configuration) const
+void Queries::addConfiguration(const CVector& configuration, RotationFormat format)
 {
+    configurations.push_back(configuration);
+    rotationFormats_.push_back(format);
+}
+
+XMLNode* Queries::configurationNode(std::size_t configurationIndex) const
+{
+    const CVector& configuration = configurations[configurationIndex];
+    const bool quaternion = rotationFormats_[configurationIndex] == RotationFormat::Quaternion;
     auto* element = new XMLNode("Configuration", nullptr);
+    if (quaternion)
+        element->addAttribute(kRotationAttribute, rotationFormatName(RotationFormat::Quaternion));
     const Robot* robot = robots_ != nullptr ? robots_->getActiveRobot() : nullptr;
     const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
-    // Values are indexed by a running count of stored values (a quaternion takes three),
-    // which equals the degree-of-freedom index whenever the quaternion is the last one.
+    // Values are indexed by a running count of stored values (a quaternion takes three or
+    // four), which equals the degree-of-freedom index whenever the quaternion is the last one.
     std::size_t index = 0;
     if (info != nullptr)
     {
@@ -316,12 +338,19 @@ XMLNode* Queries::configurationNode(const CVector& configuration) const
         {
             if (dof.getType() == DofType::Quaternion)
             {
-                for (const char* name : kQuaternionAngleNames)
+                const auto writeNamed = [&](const auto& names)
                 {
-                    if (index < configuration.size())
-                        addParam(element, name, configuration[index]);
-                    ++index;
-                }
+                    for (const char* name : names)
+                    {
+                        if (index < configuration.size())
+                            addParam(element, name, configuration[index]);
+                        ++index;
+                    }
+                };
+                if (quaternion)
+                    writeNamed(kQuaternionValueNames);
+                else
+                    writeNamed(kQuaternionAngleNames);
             }
             else
             {
@@ -345,8 +374,8 @@ XMLNode* Queries::toXMLNode(bool /*flag*/)
     {
         XMLNode* queryNode = element->addChild("Query");
         queryNode->addAttribute("nr", intToString(static_cast<int>(query + 1)));
-        queryNode->addChild("Start")->addChild(configurationNode(configurations[2 * query]));
-        queryNode->addChild("Goal")->addChild(configurationNode(configurations[2 * query + 1]));
+        queryNode->addChild("Start")->addChild(configurationNode(2 * query));
+        queryNode->addChild("Goal")->addChild(configurationNode(2 * query + 1));
     }
     return element;
 }

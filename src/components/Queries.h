@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/CVector.h"
+#include "util/RotationFormat.h"
 #include "util/XMLInterface.h"
 
 #include <cstddef>
@@ -20,9 +21,10 @@ class XMLNode;
 /// roadmap vertices they became once inserted.
 ///
 /// Configurations are kept as the problem file gives them: one value per degree of freedom,
-/// except that a quaternion is stored as three angles ("rx", "ry", "rz"). They are turned
-/// into the robot's own form (a quaternion) only on their way into the roadmap, so that the
-/// stored form can be written back unchanged.
+/// except that a quaternion is stored as three angles ("rx", "ry", "rz") unless the
+/// "Configuration" element says rotation="quaternion" (then as its four values "qx", "qy",
+/// "qz", "qw"). They are turned into the robot's own form only on their way into the
+/// roadmap, so that the stored form can be written back unchanged.
 class Queries : public XMLInterface
 {
 public:
@@ -31,6 +33,10 @@ public:
     static constexpr const char* kOneCollidesMessage = "1 query collides. It has been deleted!";
     static constexpr const char* kSeveralCollideMessage =
         " queries collide. They have been deleted!";
+    /// Reported for each query skipped because a "Configuration" names no rotation format.
+    static constexpr const char* kUnknownRotationMessage =
+        "A query's configuration has a rotation other than \"euler\" or \"quaternion\"; "
+        "the query has been skipped!";
 
     /// `queryAdding` is the family (asked for its active method and the message log),
     /// `robots` the robot family.
@@ -69,12 +75,14 @@ public:
     /// Deletes the configurations of query `index`; an index past the end is ignored.
     void removeQuery(std::size_t index);
 
-    /// Appends one query (stored form).
-    void addQuery(const CVector& start, const CVector& goal);
+    /// Appends one query (stored form, its rotations written in `format`).
+    void addQuery(const CVector& start, const CVector& goal,
+                  RotationFormat format = RotationFormat::Euler);
 
     /// Reads a "Queries" element: every child holding "Start" and "Goal" with a
     /// "Configuration" each is one query, whatever its name and number. A query with a part
-    /// missing, or with a "Param" that has no "value", is skipped.
+    /// missing, or with a "Param" that has no "value", is skipped; one whose "rotation"
+    /// attribute names no format is skipped with a message in the log.
     bool fromXMLNode(XMLNode* node) override;
 
     /// The "Queries" element, values named after the active robot's degrees of freedom.
@@ -83,20 +91,25 @@ public:
     QueryAdding* getQueryAdding() const { return queryAdding_; }
     std::size_t getNumQueries() const { return configurations.size() / 2; }
     const std::vector<CVector>& getConfigurations() const { return configurations; }
+    /// The rotation format of each configuration, in the order of `getConfigurations`.
+    const std::vector<RotationFormat>& getRotationFormats() const { return rotationFormats_; }
     const std::vector<int>& getStartVertices() const { return startVertices; }
     const std::vector<int>& getGoalVertices() const { return goalVertices; }
 
 private:
-    /// The configuration in `robot`'s own form: for a free-flying robot the three angles
-    /// after the translations become a quaternion.
-    static CVector toRobotForm(const CVector& stored, const Robot* robot);
+    /// Configuration `index` in `robot`'s own form: rotations given as angles become
+    /// quaternions.
+    CVector toRobotForm(std::size_t index, const Robot* robot) const;
 
-    /// A "Configuration" element for `configuration` (stored form).
-    XMLNode* configurationNode(const CVector& configuration) const;
+    /// A "Configuration" element for configuration `configurationIndex` (stored form).
+    XMLNode* configurationNode(std::size_t configurationIndex) const;
+
+    void addConfiguration(const CVector& configuration, RotationFormat format);
 
     void addMessage(const std::string& message) const;
 
     std::vector<CVector> configurations;
+    std::vector<RotationFormat> rotationFormats_;
     std::vector<int> startVertices;
     std::vector<int> goalVertices;
     QueryAdding* queryAdding_;

@@ -9,6 +9,7 @@
 #include "util/XMLNode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -28,6 +29,33 @@ constexpr float kPenetrationFloor = 0.002f;
 constexpr float kTubeShift = 0.005f;
 
 constexpr float kVertexBoxSide = 0.2f;
+
+/// Counts one collision query and adds the steady-clock time from construction to
+/// destruction to the environment's total. Two clock reads cost a few tens of nanoseconds,
+/// within the noise of the local planner benchmark even for a point robot's segment test;
+/// timing only some queries was tried and overstated the total whenever a timed query was
+/// preempted on a busy machine.
+class CollisionTestMeter
+{
+public:
+    CollisionTestMeter(int64_t& tests, int64_t& nanoseconds)
+        : nanoseconds_(nanoseconds), start_(std::chrono::steady_clock::now())
+    {
+        ++tests;
+    }
+    ~CollisionTestMeter()
+    {
+        nanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - start_)
+                            .count();
+    }
+    CollisionTestMeter(const CollisionTestMeter&) = delete;
+    CollisionTestMeter& operator=(const CollisionTestMeter&) = delete;
+
+private:
+    int64_t& nanoseconds_;
+    std::chrono::steady_clock::time_point start_;
+};
 constexpr float kEdgeTubeRadius = 0.1f;
 constexpr float kPlanarWallHalfHeight = 0.2f;
 constexpr float kWallThickness = 0.1f;
@@ -219,8 +247,15 @@ std::vector<int> CEnvironment::cloneGroups(int root, int parent, const std::vect
     return copies;
 }
 
+void CEnvironment::resetCollisionTests()
+{
+    collisionTests_ = 0;
+    collisionTestNanoseconds_ = 0;
+}
+
 int CEnvironment::checkGroupCollision(int groupA, int groupB)
 {
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     KIN_CheckGroupCollision(groupA, groupB, 0, &count);
     return count;
@@ -229,6 +264,7 @@ int CEnvironment::checkGroupCollision(int groupA, int groupB)
 int CEnvironment::checkLineCollision(int group, float x0, float y0, float z0, float x1, float y1,
                                      float z1)
 {
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     KIN_CheckLineCollision(group, x0, y0, z0, x1, y1, z1, 0, &count);
     return count;
@@ -236,6 +272,7 @@ int CEnvironment::checkLineCollision(int group, float x0, float y0, float z0, fl
 
 int CEnvironment::checkPointCollision(int group, float x, float y, float z)
 {
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     KIN_CheckPointCollision(group, x, y, z, 0, &count);
     return count;
@@ -245,6 +282,7 @@ float CEnvironment::closestPair(int groupA, int groupB, float pointA[3], float p
 {
     // With no pair at all (an empty group) the layer's "no pair" record reports the largest
     // float as the distance, which every clearance test reads as "far away".
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     KIN_GetClosestPairs(groupA, groupB, &count);
     KIN_Result result{};
@@ -266,6 +304,7 @@ float CEnvironment::closestPair(int groupA, int groupB, CVector& pointA, CVector
 
 float CEnvironment::penetration(int groupA, int groupB, float pointA[3], float pointB[3])
 {
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     if (KIN_GetPenetrationDepths(groupA, groupB, &count) < 0 || count < 1)
         return kNoOverlap;
@@ -294,6 +333,7 @@ float CEnvironment::penetration(int groupA, int groupB, CVector& pointA, CVector
 int CEnvironment::bodyDistances(int robot, int obstacles, int capacity, const float* limits,
                                 int* groups, float* distances)
 {
+    const CollisionTestMeter meter(collisionTests_, collisionTestNanoseconds_);
     int count = 0;
     if (KIN_GetBodyDistances(robot, obstacles, capacity, limits, groups, distances, &count) !=
         KIN_OK)

@@ -3,6 +3,7 @@
 #include "util/XMLInterface.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,14 @@ public:
     /// and per radian of any rotation of the groups from `group` down to `body` (`reach`).
     /// False when `body` is not in `group`'s subtree or the layer refuses the query.
     bool bodyReach(int group, int body, float& shift, float& reach);
+    /// Collision queries answered since the last reset: every collision, line and point test,
+    /// closest pair, penetration depth and body-distance query, whoever made it (robots,
+    /// local planners, samplers, optimizers).
+    int64_t getCollisionTests() const { return collisionTests_; }
+    /// The steady-clock time those queries took.
+    int64_t getCollisionTestNanoseconds() const { return collisionTestNanoseconds_; }
+    void resetCollisionTests();
+
     /// The mean of the distinct vertices of the meshes `group` holds itself, in its frame, and
     /// their number (0, with the mean 0 0 0, when it holds no mesh or does not exist).
     int vertexMean(int group, std::array<float, 3>& mean);
@@ -173,6 +182,8 @@ private:
     int optimizedGraph_ = -1;
     int vertices_ = -1;
     int edges_ = -1;
+    int64_t collisionTests_ = 0;
+    int64_t collisionTestNanoseconds_ = 0;
 };
 
 } // namespace planex

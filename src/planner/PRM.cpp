@@ -34,6 +34,9 @@ namespace planex
 namespace
 {
 
+/// The attribute of a path file's root that names the rotation format of its nodes.
+constexpr const char* kPathRotationAttribute = "rotation";
+
 /// How long `loadXML` and the destructor sleep between looks at the running flag.
 constexpr std::chrono::milliseconds kStopPollInterval{100};
 
@@ -111,6 +114,7 @@ void PRM::reset(PRM_EVENT event)
     components_->getConnectedComponents()->reset();
     components_->getSampling()->clearNrSamples();
     components_->getLocalPlanner()->resetCounters();
+    components_->getEnvironment()->resetCollisionTests();
     components_->getSampling()->resetMethods(event);
     components_->getNeighbor()->reset();
     static_cast<Termination*>(components_->getTermination()->getActiveMethod())->reset(event);
@@ -219,11 +223,20 @@ std::vector<CVector> PRM::getPath() const
     return path;
 }
 
-bool PRM::savePath(const std::string& fileName)
+CVector PRM::inFormat(const CVector& configuration, RotationFormat format) const
+{
+    const Robot* robot = components_->getRobot()->getActiveRobot();
+    const RobotInfo* info = robot != nullptr ? robot->getInfo() : nullptr;
+    return info != nullptr ? info->toFormat(configuration, format) : configuration;
+}
+
+bool PRM::savePath(const std::string& fileName, RotationFormat format)
 {
     XMLNode root("Path", nullptr);
-    for (CVector& configuration : getPath())
-        root.addChild(configuration.toXMLNode(false));
+    if (format != RotationFormat::Quaternion)
+        root.addAttribute(kPathRotationAttribute, rotationFormatName(format));
+    for (const CVector& configuration : getPath())
+        root.addChild(inFormat(configuration, format).toXMLNode(false));
     return File::write(fileName, root.toString(0));
 }
 
@@ -247,6 +260,21 @@ bool PRM::readPath(const std::string& fileName, std::string& problem)
         problem = "the file ends inside an element";
         return false;
     }
+    RotationFormat format = RotationFormat::Quaternion;
+    const std::vector<XMLAttribute*> formatNames =
+        parser.getRoot()->getAttributes(kPathRotationAttribute);
+    if (!formatNames.empty())
+    {
+        const std::optional<RotationFormat> named =
+            rotationFormatFromName(formatNames.front()->second);
+        if (!named)
+        {
+            problem = "the rotation format '" + formatNames.front()->second +
+                      "' is neither euler nor quaternion";
+            return false;
+        }
+        format = *named;
+    }
     // Every configuration must be one of the active robot's: a value out of its ranges
     // would make the motions to it, which optimizers and measurements walk step by step,
     // practically endless.
@@ -262,6 +290,14 @@ bool PRM::readPath(const std::string& fileName, std::string& problem)
             problem = node + " is not a list of numbers";
             return false;
         }
+        // A node in the other format would be read as values of the wrong DOFs.
+        if (info != nullptr && configuration->size() != info->valueCount(format))
+        {
+            problem = node + " is no configuration of the robot";
+            return false;
+        }
+        if (info != nullptr)
+            configuration = info->fromFormat(*configuration, format);
         if (info != nullptr && !info->admits(*configuration))
         {
             problem = node + " is no configuration of the robot";
@@ -275,6 +311,7 @@ bool PRM::readPath(const std::string& fileName, std::string& problem)
         return false;
     }
     path_ = std::move(path);
+    pathFormat_ = format;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "planner/PRMEvent.h"
 #include "planner/PathChecker.h"
 #include "util/CVector.h"
+#include "util/RotationFormat.h"
 #include "util/XMLInterface.h"
 
 #include <atomic>
@@ -95,12 +96,19 @@ public:
     bool fromXMLNode(XMLNode* node) override;
     XMLNode* toXMLNode(bool all) override;
 
-    /// Writes the current path, or the query path when there is none, as a "Path" file.
-    bool savePath(const std::string& fileName);
-    /// Reads a path file; false (current path unchanged) when it has no complete document,
-    /// no configuration, a node that is not a list of numbers or a configuration that the
-    /// active robot does not admit (`RobotInfo::admits`).
+    /// Writes the current path, or the query path when there is none, as a "Path" file with
+    /// the active robot's rotations in `format`. The Euler form is named by the root's
+    /// "rotation" attribute; the quaternion form writes the file as it has always been.
+    bool savePath(const std::string& fileName, RotationFormat format = RotationFormat::Quaternion);
+    /// Reads a path file, in the rotation format its root's "rotation" attribute names
+    /// (quaternion without one); false (current path unchanged) when it has no complete
+    /// document, names no known format, has no configuration, a node that is not a list of
+    /// numbers or a configuration that the active robot does not admit (`RobotInfo::admits`).
     bool loadPath(const std::string& fileName);
+    /// The rotation format of the last path file read.
+    RotationFormat getPathFormat() const { return pathFormat_; }
+    /// `configuration` of the active robot written in `format` (unchanged without a robot).
+    CVector inFormat(const CVector& configuration, RotationFormat format) const;
     bool saveGraph(const std::string& fileName);
     bool loadGraph(const std::string& fileName);
 
@@ -158,6 +166,7 @@ private:
     float queryTranslationLength_ = 0.0f;
     float queryRotationLength_ = 0.0f;
     std::vector<CVector> path_;
+    RotationFormat pathFormat_ = RotationFormat::Quaternion;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
     bool queriesAdded_ = false;

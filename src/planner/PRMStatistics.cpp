@@ -13,6 +13,10 @@
 #include "sampling/Sampling.h"
 #include "util/Stopwatch.h"
 
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 namespace planex
 {
 
@@ -23,6 +27,9 @@ namespace
 /// the clearance test.
 constexpr int kCollisionTestSamples = 10000;
 constexpr int kClearanceTestSamples = 100;
+
+constexpr double kNanosecondsPerMillisecond = 1e6;
+constexpr double kNanosecondsPerSecond = 1e9;
 
 } // namespace
 
@@ -66,6 +73,21 @@ void PRM::getStatistics(Statistic* statistic, PRM_EVENT event)
                                components_->getLocalPlanner()->getTotalEdgeChecks());
         statistic->setIntEntry("nr_collision_checks",
                                robot != nullptr ? robot->getCollisionChecks() : 0);
+
+        // Every query the collision layer answered, the local planners' included, and the
+        // time they took: comparable with the collision checks other planners count. Recorded
+        // after the older measurements, so that a new record lists those in their old order.
+        const CEnvironment* environment = components_->getEnvironment();
+        const int64_t tests = environment->getCollisionTests();
+        const auto nanoseconds = static_cast<double>(environment->getCollisionTestNanoseconds());
+        statistic->setEntry("nr_collision_tests", std::to_string(tests));
+        statistic->setFloatEntry("time_collision_tests",
+                                 static_cast<float>(nanoseconds / kNanosecondsPerMillisecond));
+        const double perSecond =
+            nanoseconds > 0.0 ? static_cast<double>(tests) * kNanosecondsPerSecond / nanoseconds
+                              : 0.0;
+        statistic->setEntry("collision_tests_per_second",
+                            std::to_string(static_cast<int64_t>(std::llround(perSecond))));
     }
 }
 

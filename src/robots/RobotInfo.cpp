@@ -20,6 +20,9 @@ constexpr std::size_t kMaxRunLength = 4;
 /// Rotational freedom a quaternion DOF adds: a full rotation.
 constexpr int kQuaternionRotations = 3;
 
+/// Values a quaternion DOF takes in the Euler form: roll, pitch and yaw.
+constexpr std::size_t kEulerAngles = 3;
+
 std::string firstAttribute(const XMLNode* node, const std::string& name)
 {
     const auto attributes = node->getAttributes(name);
@@ -120,6 +123,61 @@ bool RobotInfo::admits(const CVector& configuration) const
         i += count;
     }
     return true;
+}
+
+std::size_t RobotInfo::valueCount(RotationFormat format) const
+{
+    std::size_t count = 0;
+    for (const RobotDof& dof : dofs_)
+        count += dof.getType() == DofType::Quaternion && format == RotationFormat::Euler
+                     ? kEulerAngles
+                     : static_cast<std::size_t>(dof.valueCount());
+    return count;
+}
+
+CVector RobotInfo::fromFormat(const CVector& configuration, RotationFormat format) const
+{
+    if (format == RotationFormat::Quaternion || configuration.size() != valueCount(format))
+        return configuration;
+    CVector converted;
+    std::size_t i = 0;
+    for (const RobotDof& dof : dofs_)
+    {
+        if (dof.getType() == DofType::Quaternion)
+        {
+            const Quaternion rotation = configuration.rotationFromEuler(i, kEulerAngles);
+            for (float value : {rotation.x, rotation.y, rotation.z, rotation.w})
+                converted.append(value);
+            i += kEulerAngles;
+            continue;
+        }
+        for (int k = 0; k < dof.valueCount(); ++k)
+            converted.append(configuration[i++]);
+    }
+    return converted;
+}
+
+CVector RobotInfo::toFormat(const CVector& configuration, RotationFormat format) const
+{
+    if (format == RotationFormat::Quaternion ||
+        configuration.size() != static_cast<std::size_t>(configSize_))
+        return configuration;
+    CVector converted;
+    std::size_t i = 0;
+    for (const RobotDof& dof : dofs_)
+    {
+        if (dof.getType() == DofType::Quaternion)
+        {
+            // Adding 0 turns a -0 angle into 0, which reads better in a file.
+            for (float angle : toEuler(quaternionAt(configuration.data() + i)))
+                converted.append(angle + 0.0f);
+            i += static_cast<std::size_t>(dof.valueCount());
+            continue;
+        }
+        for (int k = 0; k < dof.valueCount(); ++k)
+            converted.append(configuration[i++]);
+    }
+    return converted;
 }
 
 bool RobotInfo::fromXMLNode(XMLNode* node)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "robots/RobotDof.h"
+#include "util/RotationFormat.h"
 #include "util/XMLInterface.h"
 
 #include <array>
@@ -64,6 +65,20 @@ public:
     /// each quaternion of unit length (to the three decimals files hold). Configurations
     /// read from files are checked with it, so that no motion between them is unbounded.
     bool admits(const CVector& configuration) const;
+
+    /// Values a configuration of this robot holds when written in `format`: three instead of
+    /// four for each quaternion DOF in the Euler form.
+    std::size_t valueCount(RotationFormat format) const;
+
+    /// `configuration`, written in `format`, in the robot's own form: each quaternion given
+    /// as roll, pitch and yaw becomes the quaternion. A configuration that does not hold
+    /// `valueCount(format)` values is returned unchanged: callers reading files
+    /// check the count first.
+    CVector fromFormat(const CVector& configuration, RotationFormat format) const;
+
+    /// The inverse of `fromFormat`: `configuration` (the robot's own form) written in
+    /// `format`. A configuration of the wrong size is returned unchanged.
+    CVector toFormat(const CVector& configuration, RotationFormat format) const;
 
     /// The values of the first three translation DOFs (0 for a missing one).
     std::array<float, 3> point(const CVector& configuration) const;

@@ -54,11 +54,10 @@ void RopeRobot::reset(PRM_EVENT event)
         adjustAngles_ == builtAdjustAngles_)
         return;
 
+    // The old description is replaced only once the new one exists, so the two never share an
+    // address and whoever kept the old pointer can tell that the rope was rebuilt.
     if (builtSegments_ >= 0)
-    {
-        info_.reset();
         getEnvironment()->emptyGroup(getEnvironment()->getID(kGroupLabel));
-    }
     builtLength_ = length_;
     builtSegments_ = segments_;
     builtRadius_ = radius_;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -145,8 +146,9 @@ protected:
         return result;
     }
 
-    /// Imports `cfg` into out/, plans the problem and checks its path.
-    fs::path importAndPlan(const fs::path& cfg, const std::string& options = "")
+    /// Imports `cfg` into out/, plans the problem (writing paths/path.xml) and checks its path.
+    fs::path importAndPlan(const fs::path& cfg, const std::string& options = "",
+                           const std::string& runOptions = "")
     {
         const fs::path out = directory_ / "out";
         const Result imported =
@@ -159,7 +161,7 @@ protected:
         const fs::path paths = directory_ / "paths";
         const Result planned =
             host("run '" + problem.string() + "' --quiet --seed 1 --no-optimize --out '" +
-                 paths.string() + "'");
+                 paths.string() + "' " + runOptions);
         EXPECT_EQ(planned.status, 0) << planned.output << planned.errors;
         const Result checked =
             host("check '" + problem.string() + "' '" + (paths / "path.xml").string() + "'");
@@ -231,7 +233,8 @@ TEST_F(HostImport, SpatialProblemWithAxisAngleRotations)
                                               "volume.min.x=-6\nvolume.max.x=6\n"
                                               "volume.min.y=-3\nvolume.max.y=3\n"
                                               "volume.min.z=-3\nvolume.max.z=3\n");
-    const fs::path problemFile = importAndPlan(cfg, "--copy-meshes");
+    // The path is written with the angles the query uses, and checked as such.
+    const fs::path problemFile = importAndPlan(cfg, "--copy-meshes", "--path-format euler");
 
     const planex::XMLParser problem(problemFile.string());
     ASSERT_NE(problem.getRoot(), nullptr);
@@ -249,6 +252,20 @@ TEST_F(HostImport, SpatialProblemWithAxisAngleRotations)
     EXPECT_NEAR(start[5], kPi / 2, 1e-6);
     expectSameRotation(axisAngle({0, 0, 2}, kPi / 2), euler(start[3], start[4], start[5]));
     expectSameRotation(axisAngle({1, 1, 0}, kPi / 3), euler(goal[3], goal[4], goal[5]));
+
+    const planex::XMLParser path((directory_ / "paths" / "path.xml").string());
+    ASSERT_NE(path.getRoot(), nullptr);
+    EXPECT_EQ(attribute(path.getRoot(), "rotation"), "euler");
+    const auto nodes = path.getRoot()->getChildren();
+    ASSERT_GE(nodes.size(), 2u);
+    for (const auto& [node, query] : {std::pair{nodes.front(), start}, {nodes.back(), goal}})
+    {
+        std::istringstream values(attribute(node, "value"));
+        std::vector<double> written{std::istream_iterator<double>(values), {}};
+        ASSERT_EQ(written.size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(written[i], query[i], 1e-6) << i;
+    }
 
     const fs::path out = problemFile.parent_path();
     EXPECT_TRUE(fs::exists(out / "meshes" / "robot.obj"));

@@ -261,6 +261,62 @@ TEST_F(QueriesTest, FreeFlyingQueriesEnterTheRoadmapWithAQuaternion)
     EXPECT_EQ(params[5]->getAttributes("value").front()->second, "1");
 }
 
+// A configuration may give its rotation as the quaternion the roadmap uses: it enters the
+// roadmap exactly as given and is written back in its own form, next to one given as angles.
+TEST_F(QueriesTest, QueriesMayGiveTheirRotationAsAQuaternion)
+{
+    ASSERT_TRUE(components_->getRobot()->addRobotFile("../robots/rigid_body.xml"));
+    const std::string quaternionStart =
+        "<Configuration rotation=\"quaternion\"><Param name=\"v0\" value=\"-18\"/>"
+        "<Param name=\"v1\" value=\"-15\"/><Param name=\"v2\" value=\"0\"/>"
+        "<Param name=\"qx\" value=\"0\"/><Param name=\"qy\" value=\"0.6\"/>"
+        "<Param name=\"qz\" value=\"0\"/><Param name=\"qw\" value=\"0.8\"/></Configuration>";
+    readQueries("<Queries>" +
+                query(quaternionStart, configuration({"18", "-15", "0", "0", "0", "1"})) +
+                "</Queries>");
+    ASSERT_TRUE(queries().validate(activeRobot())) << ::testing::PrintToString(messages());
+
+    CGraph& graph = *components_->getGraph();
+    queries().insertQueries(&graph, false);
+    EXPECT_TRUE(
+        graph.getVertex(0)->getConfiguration().equals(CVector{-18, -15, 0, 0, 0.6f, 0, 0.8f}));
+    const Quaternion goal = fromEuler(0, 0, 1);
+    EXPECT_TRUE(graph.getVertex(1)->getConfiguration().equals(
+        CVector{18, -15, 0, goal.x, goal.y, goal.z, goal.w}));
+
+    std::unique_ptr<XMLNode> element(queries().toXMLNode(false));
+    const XMLNode* written = element->getChildren("Query").front();
+    const XMLNode* start =
+        written->getChildren("Start").front()->getChildren("Configuration").front();
+    const XMLNode* angles =
+        written->getChildren("Goal").front()->getChildren("Configuration").front();
+    ASSERT_EQ(start->getAttributes("rotation").size(), 1u);
+    EXPECT_EQ(start->getAttributes("rotation").front()->second, "quaternion");
+    EXPECT_TRUE(angles->getAttributes("rotation").empty());
+    const auto params = start->getChildren("Param");
+    ASSERT_EQ(params.size(), 7u);
+    EXPECT_EQ(params[4]->getAttributes("name").front()->second, "qy");
+    EXPECT_EQ(params[4]->getAttributes("value").front()->second, "0.6");
+    EXPECT_EQ(angles->getChildren("Param")[5]->getAttributes("name").front()->second, "rz");
+
+    // A quaternion configuration of angles' size is no configuration of the robot; a format
+    // that is not known skips its query with a message.
+    readQueries("<Queries>" +
+                query("<Configuration rotation=\"quaternion\"><Param value=\"-18\"/>"
+                      "<Param value=\"-15\"/><Param value=\"0\"/><Param value=\"0\"/>"
+                      "<Param value=\"0\"/><Param value=\"0\"/></Configuration>",
+                      configuration({"18", "-15", "0", "0", "0", "1"})) +
+                "</Queries>");
+    EXPECT_FALSE(queries().validate(activeRobot()));
+    EXPECT_EQ(messages().back(), Queries::kInvalidMessage);
+    readQueries("<Queries>" +
+                query("<Configuration rotation=\"degrees\"><Param value=\"1\"/></Configuration>",
+                      configuration({"18", "-15", "0", "0", "0", "1"})) +
+                "</Queries>");
+    EXPECT_EQ(queries().getNumQueries(), 0u);
+    EXPECT_EQ(messages().back(), Queries::kUnknownRotationMessage);
+}
+
 TEST_F(QueriesTest, RemovingAQueryDeletesItsPairOnly)
 {
     queries().addQuery(CVector{1}, CVector{2});

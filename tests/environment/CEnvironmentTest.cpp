@@ -103,6 +103,40 @@ TEST(CEnvironmentTest, PenetrationAndClosestPairOfTwoSpheres)
     EXPECT_GT(environment.checkGroupCollision(robot, scene), 0);
 }
 
+// Every kind of collision query counts once (a wrapper that calls another counts once) and
+// adds its time; setting up the scene counts nothing.
+TEST(CEnvironmentTest, EveryCollisionQueryIsCountedAndTimed)
+{
+    CEnvironment environment(false);
+    const int scene = environment.getSceneGroup();
+    const int robot = environment.createGroup("probe", environment.getRobotsGroup(), 1);
+    environment.createSphere(scene, 0.0f, 0.0f, 0.0f, 1.0f);
+    environment.createSphere(robot, 0.0f, 0.0f, 0.0f, 1.0f);
+    environment.setPosition(robot, 1.5f, 0.0f, 0.0f);
+    EXPECT_EQ(environment.getCollisionTests(), 0);
+
+    CVector onRobot;
+    CVector onScene;
+    float a[3];
+    float b[3];
+    int groups[4];
+    float distances[4];
+    environment.checkGroupCollision(robot, scene);
+    environment.checkLineCollision(scene, -5.0f, 0.0f, 0.0f, 5.0f, 0.0f, 0.0f);
+    environment.checkPointCollision(scene, 0.0f, 0.0f, 0.0f);
+    environment.closestPair(robot, scene, onRobot, onScene);
+    environment.closestPair(robot, scene, a, b);
+    environment.penetration(robot, scene, onRobot, onScene);
+    environment.penetration(robot, scene, a, b);
+    environment.bodyDistances(robot, scene, 4, nullptr, groups, distances);
+    EXPECT_EQ(environment.getCollisionTests(), 8);
+    EXPECT_GT(environment.getCollisionTestNanoseconds(), 0);
+
+    environment.resetCollisionTests();
+    EXPECT_EQ(environment.getCollisionTests(), 0);
+    EXPECT_EQ(environment.getCollisionTestNanoseconds(), 0);
+}
+
 TEST(CEnvironmentTest, WallsAreSolidWithoutVisualisation)
 {
     for (const bool planar : {true, false})

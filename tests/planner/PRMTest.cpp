@@ -3,7 +3,10 @@
 #include "TemporaryDirectoryTest.h"
 #include "components/PRMComponent.h"
 #include "components/Statistic.h"
+#include "util/Quaternion.h"
+#include "util/StringConversions.h"
 #include "util/XMLNode.h"
+#include "util/XMLParser.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +286,63 @@ TEST_F(PRMFilesTest, PathsOfLongRobotsRoundTrip)
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded.back().size(), 3000u);
     EXPECT_FLOAT_EQ(loaded.back()[0], 15.125f);
+}
+
+// A free-flying robot's path written with roll, pitch and yaw (the angles queries use) says
+// so and reads back as the same rotations; the quaternion form stays the plain file it was.
+TEST_F(PRMFilesTest, PathsOfAFreeFlyingRobotRoundTripInEitherRotationFormat)
+{
+    PRM prm(false);
+    ASSERT_TRUE(
+        prm.loadXML(std::string(PLANEX_SOURCE_DIR) + "/problems/narrow_passage_rigid_body.xml"));
+    const Quaternion turned = fromEuler(0.5f, -0.25f, 2.0f);
+    std::ofstream(path("quaternion.xml"))
+        << "<Path><Node value=\"-7 5 3 0 0 0.70710677 0.70710677\"/><Node value=\"1 2 3 "
+        << floatToExactString(turned.x) << ' ' << floatToExactString(turned.y) << ' '
+        << floatToExactString(turned.z) << ' ' << floatToExactString(turned.w) << "\"/></Path>\n";
+    ASSERT_TRUE(prm.loadPath(path("quaternion.xml")));
+    const std::vector<CVector> original = prm.getPath();
+
+    ASSERT_TRUE(prm.savePath(path("saved.xml")));
+    EXPECT_EQ(read(path("saved.xml")).rfind("<Path>\n  <Node value=\"-7 5 3 0 0 0.70710677 ", 0),
+              0u);
+
+    ASSERT_TRUE(prm.savePath(path("euler.xml"), RotationFormat::Euler));
+    const std::string euler = read(path("euler.xml"));
+    EXPECT_EQ(euler.rfind("<Path rotation=\"euler\">\n  <Node value=\"-7 5 3 0 0 1.57079", 0), 0u)
+        << euler;
+    const XMLParser parser = XMLParser::fromString(euler);
+    const CVector angles(parser.getRoot()->getChildren().back());
+    ASSERT_EQ(angles.size(), 6u);
+    const float expected[] = {1, 2, 3, 0.5f, -0.25f, 2.0f};
+    for (std::size_t i = 0; i < angles.size(); ++i)
+        EXPECT_NEAR(angles[i], expected[i], 1e-6f) << i;
+
+    ASSERT_TRUE(prm.loadPath(path("euler.xml")));
+    const std::vector<CVector> loaded = prm.getPath();
+    ASSERT_EQ(loaded.size(), original.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+    {
+        ASSERT_EQ(loaded[i].size(), 7u);
+        EXPECT_TRUE(loaded[i].prefix(3).equals(original[i].prefix(3)));
+        // q and -q are the same rotation.
+        const float sign = loaded[i].threeFrom(3, 3).dot(original[i].threeFrom(3, 3)) +
+                                       loaded[i][6] * original[i][6] <
+                                   0.0f
+                               ? -1.0f
+                               : 1.0f;
+        for (std::size_t k = 3; k < 7; ++k)
+            EXPECT_NEAR(loaded[i][k], sign * original[i][k], 1e-6f) << i << ", " << k;
+    }
+
+    // An unknown format, or Euler nodes holding a quaternion, leave the path as it was.
+    std::ofstream(path("degrees.xml"))
+        << "<Path rotation=\"degrees\"><Node value=\"-7 5 3 0 0 90\"/></Path>\n";
+    EXPECT_FALSE(prm.loadPath(path("degrees.xml")));
+    std::ofstream(path("mixed.xml"))
+        << "<Path rotation=\"euler\"><Node value=\"-7 5 3 0 0 0.70710677 0.70710677\"/></Path>\n";
+    EXPECT_FALSE(prm.loadPath(path("mixed.xml")));
+    EXPECT_EQ(prm.getPath().size(), original.size());
 }
 
 TEST_F(PRMFilesTest, GraphsRoundTripThroughTheGraphFileFormat)

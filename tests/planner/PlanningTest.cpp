@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 using namespace planex;
 
@@ -92,6 +94,42 @@ TEST(PlanningStagesTest, AnimationNeedsAPathAndMaximalNodesEndsConstruction)
     prm.getStatistics(&statistic, PRM_EVENT_CONSTRUCTION);
     // "Maximal nodes" stops when the count is one short of a multiple of its maximum (100).
     EXPECT_EQ(*statistic.find("nr_nodes"), "99");
+}
+
+// The robot's collision checks leave out the configurations a resolution walk tests; the
+// collision tests count every query the collision layer answers, with the time they took,
+// and come after the older measurements in a new record.
+TEST(PlanningStagesTest, CollisionTestsCountEveryLocalPlannersQueries)
+{
+    for (const char* planner : {"Straight line - resolution", "Straight line - certified"})
+    {
+        SCOPED_TRACE(planner);
+        seedRandom(7u);
+        PRM prm(false);
+        ASSERT_TRUE(prm.loadXML(problemFile("maze_planar_body.xml")));
+        prm.createEnvironment();
+        ASSERT_TRUE(prm.getComponent("Termination")->selectMethod("Maximal nodes"));
+        ASSERT_TRUE(prm.getComponent("Local planner")->selectMethod(planner));
+        Statistic statistic(true);
+        prm.createPRM(&statistic);
+        prm.getStatistics(&statistic, PRM_EVENT_CONSTRUCTION);
+
+        const std::vector<std::string>& names = statistic.statisticNames;
+        const auto checks = std::find(names.begin(), names.end(), "nr_collision_checks");
+        ASSERT_NE(checks, names.end());
+        EXPECT_EQ(std::vector<std::string>(checks + 1, names.end()),
+                  (std::vector<std::string>{"nr_collision_tests", "time_collision_tests",
+                                            "collision_tests_per_second"}));
+        const long long checkCount = std::stoll(*statistic.find("nr_collision_checks"));
+        const long long testCount = std::stoll(*statistic.find("nr_collision_tests"));
+        EXPECT_GT(std::stoi(*statistic.find("nr_local_planner_calls")), 0);
+        if (std::string(planner) == "Straight line - resolution")
+            EXPECT_GT(testCount, checkCount);
+        else
+            EXPECT_GE(testCount, checkCount);
+        EXPECT_GT(std::stof(*statistic.find("time_collision_tests")), 0.0f);
+        EXPECT_GT(std::stoll(*statistic.find("collision_tests_per_second")), 0);
+    }
 }
 
 TEST(PlanningStagesTest, OptimizingAfterAFailedQueryChangesNothing)
