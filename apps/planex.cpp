@@ -340,10 +340,10 @@ int run(const RunOptions& options)
             return;
         interruptsSeen = interrupts.load();
         if (stage == nullptr)
-            std::fprintf(stderr, "planex: Ctrl-C: writing what there is\n");
+            std::fprintf(stderr, "planex: Ctrl-C: the run ends with what it has\n");
         else
             std::fprintf(stderr, "planex: Ctrl-C: %s ended early%s\n", stage,
-                         InterruptScope::endRun() ? "; writing what there is" : "");
+                         InterruptScope::endRun() ? "; the run ends with what it has" : "");
     };
 
     buildRoadmap(prm, statistic, terminal);
@@ -373,7 +373,9 @@ int run(const RunOptions& options)
                     before);
     }
     printStatistics(statistic);
-    if (InterruptScope::endRun())
+    // From here on the run ends as it would anyway; a Ctrl-C now changes nothing.
+    const bool endedByUser = InterruptScope::endRun();
+    if (endedByUser)
         noteInterrupt(nullptr);
 
     // Saving is not interrupted: the files are replaced whole or not at all.
@@ -402,7 +404,7 @@ int run(const RunOptions& options)
             !std::filesystem::is_directory(pathFile, error) &&
             std::filesystem::remove(pathFile, error))
             std::printf("Removed %s of an earlier run.\n", pathFile.c_str());
-        return !written ? kExitFailure : InterruptScope::endRun() ? kExitInterrupted : kExitNoPath;
+        return !written ? kExitFailure : endedByUser ? kExitInterrupted : kExitNoPath;
     }
     if (!prm.savePath(pathFile, options.pathFormat))
     {
@@ -411,7 +413,7 @@ int run(const RunOptions& options)
     }
     std::printf("Path of %zu configurations written to %s (rotations: %s)\n", prm.getPath().size(),
                 pathFile.c_str(), planex::rotationFormatName(options.pathFormat));
-    return !written ? kExitFailure : InterruptScope::endRun() ? kExitInterrupted : kExitOk;
+    return !written ? kExitFailure : endedByUser ? kExitInterrupted : kExitOk;
 }
 
 std::string configurationText(const planex::CVector& configuration)

@@ -1,6 +1,6 @@
 // `planex run` as a user runs it, with the mistakes and interruptions users make: Ctrl-C in
 // the optimization ends that stage and the run goes on, a second Ctrl-C ends the run after
-// writing what there is; output goes only where asked (no empty directory name, a symbolic
+// writing what it has; output goes only where asked (no empty directory name, a symbolic
 // link at the path file is replaced, a failed graph write is a failure, a path file of an
 // earlier run does not outlive a run that found none); a path read as the answer must be
 // collision-free.
@@ -136,16 +136,26 @@ TEST_F(HostRunTest, CtrlCEndsTheStageInProgressAndASecondOneTheRun)
     EXPECT_TRUE(fs::is_regular_file(out / "path.xml"));
     EXPECT_LT(once.seconds, 60.0);
 
-    // Two presses a few milliseconds apart (once killed most runs): the run ends after
+    // Two presses a few milliseconds apart (once killed most runs), here while the roadmap
+    // grows for a minute: the construction ends, the run skips what is left and ends after
     // writing what there is, with the status a shell gives an interrupted command.
+    std::vector<std::pair<std::string, std::string>> longConstruction = kSlowOptimization;
+    longConstruction.emplace_back("<Termination name=\"Path found\">\n      <Param "
+                                  "name=\"Maximum running time\" value=\"10000\"/>",
+                                  "<Termination name=\"Running time\">\n      <Param "
+                                  "name=\"Maximum running time\" value=\"60000\"/>");
+    const fs::path slower = problem("maze_point.xml", longConstruction);
     fs::remove_all(out);
-    HostResult twice =
-        run({"run", slow.string(), "--quiet", "--seed", "1", "--save-graph", "--out", out.string()},
-            {std::chrono::seconds(4), std::chrono::milliseconds(10)});
+    HostResult twice = run(
+        {"run", slower.string(), "--quiet", "--seed", "1", "--save-graph", "--out", out.string()},
+        {std::chrono::seconds(3), std::chrono::milliseconds(10)});
     EXPECT_EQ(twice.status, 130) << twice.output << twice.errors;
-    EXPECT_NE(twice.errors.find("writing what there is"), std::string::npos) << twice.errors;
+    EXPECT_EQ(twice.errors.rfind("planex: Ctrl-C: the roadmap construction ended early", 0), 0u)
+        << twice.errors;
+    EXPECT_NE(twice.errors.find("the run ends with what it has\n"), std::string::npos)
+        << twice.errors;
     EXPECT_TRUE(fs::is_regular_file(out / "graph.xml"));
-    EXPECT_TRUE(fs::is_regular_file(out / "path.xml"));
+    EXPECT_LT(twice.seconds, 50.0);
 }
 
 TEST_F(HostRunTest, WritesOnlyWhereAsked)
