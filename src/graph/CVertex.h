@@ -3,6 +3,7 @@
 #include "util/CVector.h"
 #include "util/XMLInterface.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace planex
@@ -33,6 +34,10 @@ public:
     explicit CVertex(XMLNode* node);
 
     int getID() const { return id_; }
+    /// A number no other vertex of the process has had, renewed when the configuration is
+    /// read anew: structures that mirror a roadmap (the spatial index) tell by it whether
+    /// the vertex at a position is still the one they hold.
+    std::uint64_t getSerial() const { return serial_; }
     const CVector& getConfiguration() const { return configuration_; }
 
     int getSuccessorCount() const { return static_cast<int>(successors_.size()); }
@@ -68,6 +73,7 @@ private:
     std::vector<Successor>::const_iterator lowerBound(int id) const;
 
     int id_ = 0;
+    std::uint64_t serial_ = 0;
     std::vector<Successor> successors_;
     CVector configuration_;
 };

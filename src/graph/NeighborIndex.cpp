@@ -1,0 +1,660 @@
+#include "graph/NeighborIndex.h"
+
+#include "graph/CGraph.h"
+#include "graph/CVertex.h"
+#include "robots/MetricWeightedEuclidean.h"
+#include "robots/Robot.h"
+#include "robots/RobotInfo.h"
+#include "util/Messages.h"
+#include "util/Quaternion.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+
+namespace planex
+{
+
+namespace
+{
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+/// Quaternions whose squared norm is farther than this from 1 are not indexed: the angle
+/// between them would need so wide a rounding margin that the tree would prune little.
+constexpr double kLargestQuaternionDeviation = 1e-4;
+/// Values larger than this could overflow the squared sums; such configurations are scanned.
+constexpr float kLargestValue = 1e12f;
+/// The widest spread of an angle DOF's values the index takes: up to one and a half turns
+/// apart, angularDistance is the distance on the circle (a metric); beyond, it is not.
+constexpr float kWidestAngleSpread = 1.5f * kTwoPi;
+/// A tree carrying more hidden points than this, and more hidden than visible ones, is
+/// rebuilt from the roadmap.
+constexpr int kHiddenBeforeRebuild = 64;
+
+/// How a DOF's values enter the metric.
+enum Kind : int
+{
+    kDifference = 0,
+    kAngle = 1,
+    kQuaternion = 2,
+    kNotMeasured = 3
+};
+
+/// The scan's order: nearer first, the earlier position first on equal distances.
+bool scanOrder(float distanceA, int idA, float distanceB, int idB)
+{
+    return distanceA != distanceB ? distanceA < distanceB : idA < idB;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Searches
+
+/// The `count` nearest points that pass the filter and lie within the squared bound.
+class NeighborIndex::KNearest : public MetricTree::Query
+{
+public:
+    KNearest(NeighborIndex& index, int count, float squaredBound, std::vector<Found>& best)
+        : index_(index), count_(static_cast<std::size_t>(count)), squaredBound_(squaredBound),
+          boundRadius_(std::sqrt(squaredBound)), best_(best)
+    {
+        best_.clear();
+    }
+
+    float distance(int point) override { return std::sqrt(index_.querySquared(point)); }
+
+    void offer(int point, float distance) override
+    {
+        const int id = index_.pointIDs_[static_cast<std::size_t>(point)];
+        if (!index_.passes(id))
+            return;
+        const float squared = index_.querySquared(point);
+        if (!(squared <= squaredBound_))
+            return;
+        if (best_.size() == count_ &&
+            !scanOrder(distance, id, best_.back().distance, best_.back().id))
+            return;
+        const auto place =
+            std::upper_bound(best_.begin(), best_.end(), Found{distance, squared, id},
+                             [](const Found& a, const Found& b)
+                             { return scanOrder(a.distance, a.id, b.distance, b.id); });
+        best_.insert(place, Found{distance, squared, id});
+        if (best_.size() > count_)
+            best_.pop_back();
+    }
+
+    float radius() const override
+    {
+        return best_.size() < count_ ? boundRadius_ : best_.back().distance;
+    }
+
+private:
+    NeighborIndex& index_;
+    std::size_t count_;
+    float squaredBound_;
+    float boundRadius_;
+    std::vector<Found>& best_;
+};
+
+/// Every point that passes the filter and lies within the squared bound.
+class NeighborIndex::Within : public MetricTree::Query
+{
+public:
+    Within(NeighborIndex& index, float squaredBound, std::vector<Found>& found)
+        : index_(index), squaredBound_(squaredBound), boundRadius_(std::sqrt(squaredBound)),
+          found_(found)
+    {
+        found_.clear();
+    }
+
+    float distance(int point) override { return std::sqrt(index_.querySquared(point)); }
+
+    void offer(int point, float distance) override
+    {
+        const int id = index_.pointIDs_[static_cast<std::size_t>(point)];
+        if (!index_.passes(id))
+            return;
+        const float squared = index_.querySquared(point);
+        if (squared <= squaredBound_)
+            found_.push_back(Found{distance, squared, id});
+    }
+
+    float radius() const override { return boundRadius_; }
+
+private:
+    NeighborIndex& index_;
+    float squaredBound_;
+    float boundRadius_;
+    std::vector<Found>& found_;
+};
+
+// ---------------------------------------------------------------------------------------
+
+NeighborIndex::NeighborIndex() : tree_(*this) {}
+
+NeighborIndex::~NeighborIndex() = default;
+
+void NeighborIndex::clear()
+{
+    tree_.clear();
+    metric_ = nullptr;
+    signature_.clear();
+    layout_.clear();
+    valueCount_ = 0;
+    configurations_.clear();
+    pointIDs_.clear();
+    serials_.clear();
+    pointOfVertex_.clear();
+    unindexable_ = 0;
+    quaternionDeviation_ = 0.0;
+    angleMin_.clear();
+    angleMax_.clear();
+    largestValue_ = 0.0f;
+    cachedSquared_.clear();
+    cacheStamp_.clear();
+    leftOutStamp_.clear();
+    query_ = nullptr;
+}
+
+float NeighborIndex::scanDistance(const CVector& a, const CVector& b)
+{
+    ++distanceCount_;
+    // The very calls of `NeighborCollector::consider`: the bounded walk never stops early
+    // with an infinite limit, so it returns the sum the scan compares with its bound.
+    return bounded_ ? metric_->distanceBounded(a, b, kInfinity, false)
+                    : metric_->distance(a, b, false);
+}
+
+float NeighborIndex::distance(int a, int b)
+{
+    return std::sqrt(scanDistance(configurations_[static_cast<std::size_t>(a)],
+                                  configurations_[static_cast<std::size_t>(b)]));
+}
+
+float NeighborIndex::error(float computed) const
+{
+    return absoluteError_ + relativeError_ * computed;
+}
+
+float NeighborIndex::querySquared(int point)
+{
+    const auto index = static_cast<std::size_t>(point);
+    if (cacheStamp_[index] != stamp_)
+    {
+        cachedSquared_[index] = scanDistance(*query_, configurations_[index]);
+        cacheStamp_[index] = stamp_;
+    }
+    return cachedSquared_[index];
+}
+
+bool NeighborIndex::passes(int id) const
+{
+    return id != excludedID_ && id >= filterFirst_ && id <= filterLast_ &&
+           leftOutStamp_[static_cast<std::size_t>(id)] != stamp_;
+}
+
+// ---------------------------------------------------------------------------------------
+// The mirror of the roadmap
+
+std::vector<float> NeighborIndex::metricSignature(Metric& metric, bool bounded) const
+{
+    const Robot* robot = metric.getRobot();
+    const RobotInfo* info = robot->getInfo();
+    std::vector<float> signature;
+    // The robot and its description by address (split into floats), then every DOF.
+    const auto addAddress = [&signature](const void* address)
+    {
+        const auto bits = reinterpret_cast<std::uintptr_t>(address);
+        signature.push_back(static_cast<float>(bits & 0xFFFFFFu));
+        signature.push_back(static_cast<float>((bits >> 24) & 0xFFFFFFu));
+        signature.push_back(static_cast<float>((bits >> 48) & 0xFFFFu));
+    };
+    signature.push_back(bounded ? 1.0f : 0.0f);
+    addAddress(&metric);
+    addAddress(robot);
+    addAddress(info);
+    if (info == nullptr)
+        return signature;
+    for (const RobotDof& dof : info->getDofs())
+    {
+        signature.push_back(static_cast<float>(dof.getType()));
+        signature.push_back(dof.getWeight());
+        signature.push_back(dof.isPeriodic() ? 1.0f : 0.0f);
+        signature.push_back(static_cast<float>(dof.valueCount()));
+    }
+    return signature;
+}
+
+bool NeighborIndex::admits(const CVector& configuration) const
+{
+    if (configuration.size() < static_cast<std::size_t>(valueCount_))
+        return false;
+    const float* values = configuration.data();
+    for (int i = 0; i < valueCount_; ++i)
+        if (!(std::fabs(values[i]) <= kLargestValue))
+            return false;
+    for (const DofLayout& dof : layout_)
+    {
+        if (dof.kind != kQuaternion)
+            continue;
+        const float* q = values + dof.firstValue;
+        const double norm = static_cast<double>(q[0]) * q[0] + static_cast<double>(q[1]) * q[1] +
+                            static_cast<double>(q[2]) * q[2] + static_cast<double>(q[3]) * q[3];
+        if (!(std::fabs(norm - 1.0) <= kLargestQuaternionDeviation))
+            return false;
+    }
+    return true;
+}
+
+void NeighborIndex::takeIn(const CVector& configuration, double& quaternionDeviation,
+                           std::vector<float>& angleMin, std::vector<float>& angleMax,
+                           float& largestValue) const
+{
+    const float* values = configuration.data();
+    for (int i = 0; i < valueCount_; ++i)
+        largestValue = std::max(largestValue, std::fabs(values[i]));
+    for (std::size_t d = 0; d < layout_.size(); ++d)
+    {
+        const DofLayout& dof = layout_[d];
+        const float* value = values + dof.firstValue;
+        if (dof.kind == kAngle)
+        {
+            angleMin[d] = std::min(angleMin[d], *value);
+            angleMax[d] = std::max(angleMax[d], *value);
+        }
+        else if (dof.kind == kQuaternion)
+        {
+            const double norm = static_cast<double>(value[0]) * value[0] +
+                                static_cast<double>(value[1]) * value[1] +
+                                static_cast<double>(value[2]) * value[2] +
+                                static_cast<double>(value[3]) * value[3];
+            quaternionDeviation = std::max(quaternionDeviation, std::fabs(norm - 1.0));
+        }
+    }
+}
+
+void NeighborIndex::addVertex(const CVertex& vertex)
+{
+    serials_.push_back(vertex.getSerial());
+    leftOutStamp_.push_back(0);
+    const CVector& configuration = vertex.getConfiguration();
+    bool indexable = admits(configuration);
+    if (indexable)
+    {
+        // angularDistance measures on the circle only while every pair of values lies
+        // within one and a half turns; a value that would stretch the spread beyond that
+        // is left to the scan.
+        std::vector<float> angleMin = angleMin_;
+        std::vector<float> angleMax = angleMax_;
+        double deviation = quaternionDeviation_;
+        float largest = largestValue_;
+        takeIn(configuration, deviation, angleMin, angleMax, largest);
+        for (std::size_t d = 0; d < layout_.size() && indexable; ++d)
+            indexable =
+                layout_[d].kind != kAngle || angleMax[d] - angleMin[d] <= kWidestAngleSpread;
+        if (indexable)
+        {
+            angleMin_ = std::move(angleMin);
+            angleMax_ = std::move(angleMax);
+            quaternionDeviation_ = deviation;
+            largestValue_ = largest;
+        }
+    }
+    if (!indexable)
+    {
+        pointOfVertex_.push_back(-1);
+        ++unindexable_;
+        return;
+    }
+    const int point = static_cast<int>(configurations_.size());
+    configurations_.push_back(configuration);
+    pointIDs_.push_back(vertex.getID());
+    pointOfVertex_.push_back(point);
+    cachedSquared_.push_back(0.0f);
+    cacheStamp_.push_back(0);
+    // The tree measures the new point against pivots: the error bounds must cover it.
+    recomputeError(nullptr);
+    tree_.add(point);
+}
+
+bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounded)
+{
+    if (typeid(metric) != typeid(MetricWeightedEuclidean))
+        return false;
+    std::vector<float> signature = metricSignature(metric, bounded);
+    if (signature != signature_)
+    {
+        clear();
+        signature_ = std::move(signature);
+        metric_ = &metric;
+        bounded_ = bounded;
+        const RobotInfo* info = metric.getRobot()->getInfo();
+        if (info == nullptr)
+            return false;
+        int value = 0;
+        for (const RobotDof& dof : info->getDofs())
+        {
+            int kind = kNotMeasured;
+            switch (dof.getType())
+            {
+            case DofType::Translation:
+                kind = kDifference;
+                break;
+            case DofType::Scaling:
+                kind = bounded ? kNotMeasured : kDifference;
+                break;
+            case DofType::Rotation:
+                kind = bounded || dof.isPeriodic() ? kAngle : kDifference;
+                break;
+            case DofType::Quaternion:
+                kind = kQuaternion;
+                break;
+            case DofType::Unknown:
+                break;
+            }
+            layout_.push_back(DofLayout{value, kind, std::fabs(dof.getWeight())});
+            value += dof.valueCount();
+        }
+        valueCount_ = value;
+        angleMin_.assign(layout_.size(), kInfinity);
+        angleMax_.assign(layout_.size(), -kInfinity);
+    }
+
+    const int count = graph.getNumVertices();
+    int kept = std::min(static_cast<int>(serials_.size()), count);
+    // Vertices are removed from the end only: once the one at kept - 1 is still the one
+    // mirrored, so are all before it.
+    while (kept > 0 &&
+           graph.getVertex(kept - 1)->getSerial() != serials_[static_cast<std::size_t>(kept - 1)])
+        --kept;
+    for (int id = static_cast<int>(serials_.size()) - 1; id >= kept; --id)
+    {
+        const int point = pointOfVertex_[static_cast<std::size_t>(id)];
+        if (point >= 0)
+            tree_.hide(point);
+        else
+            --unindexable_;
+        serials_.pop_back();
+        pointOfVertex_.pop_back();
+        leftOutStamp_.pop_back();
+    }
+    if (kept == 0 ||
+        (tree_.hiddenCount() > kHiddenBeforeRebuild && 2 * tree_.hiddenCount() > tree_.size()))
+    {
+        // Start the mirror over (keeping the metric's layout).
+        tree_.clear();
+        configurations_.clear();
+        pointIDs_.clear();
+        serials_.clear();
+        pointOfVertex_.clear();
+        leftOutStamp_.clear();
+        cachedSquared_.clear();
+        cacheStamp_.clear();
+        unindexable_ = 0;
+        quaternionDeviation_ = 0.0;
+        angleMin_.assign(layout_.size(), kInfinity);
+        angleMax_.assign(layout_.size(), -kInfinity);
+        largestValue_ = 0.0f;
+        kept = 0;
+    }
+    for (int id = kept; id < count; ++id)
+        addVertex(*graph.getVertex(id));
+    return unindexable_ == 0;
+}
+
+void NeighborIndex::recomputeError(const CVector* query)
+{
+    double deviation = quaternionDeviation_;
+    float largest = largestValue_;
+    std::vector<float> angleMin;
+    std::vector<float> angleMax;
+    if (query != nullptr)
+    {
+        angleMin = angleMin_;
+        angleMax = angleMax_;
+        takeIn(*query, deviation, angleMin, angleMax, largest);
+    }
+    const std::vector<float>& low = query != nullptr ? angleMin : angleMin_;
+    const std::vector<float>& high = query != nullptr ? angleMax : angleMax_;
+
+    // Per term, the computed difference is off by a share of itself (relative) or, for an
+    // angle and a quaternion, by an amount of its own (absolute); the Euclidean sum of the
+    // terms is then off by at most the sum of the absolute amounts plus a share of itself.
+    // The dot product of two quaternions is off by the norms' deviation plus rounding; acos
+    // near 1 turns a deviation η of the cosine into up to √(2η) of angle.
+    const double cosineError = 1.01 * deviation + 3e-7;
+    const double quaternionError = 1.5 * std::sqrt(2.0 * cosineError) + 2e-6;
+    double absolute = 0.0;
+    for (std::size_t d = 0; d < layout_.size(); ++d)
+    {
+        const DofLayout& dof = layout_[d];
+        if (dof.kind == kAngle)
+        {
+            const float magnitude = std::max(std::fabs(low[d]), std::fabs(high[d]));
+            const double angleError =
+                (std::isfinite(magnitude) ? magnitude + kTwoPi : kTwoPi) * std::ldexp(1.0, -20);
+            absolute += dof.weight * angleError;
+        }
+        else if (dof.kind == kQuaternion)
+        {
+            absolute += dof.weight * quaternionError;
+        }
+    }
+    // Rounding of the differences, the weights, the squares, the sum and the root: a few
+    // units of the last place per value, taken generously.
+    const double relative = (valueCount_ + 12) * std::ldexp(1.0, -22);
+    relativeError_ = static_cast<float>(2.0 * relative);
+    absoluteError_ = static_cast<float>(absolute * (1.0 + 4.0 * relative) +
+                                        static_cast<double>(largest) * 1e-30);
+}
+
+// ---------------------------------------------------------------------------------------
+// Answers
+
+void NeighborIndex::searchNearest(int count, float squaredBound, std::vector<Found>& found)
+{
+    KNearest query(*this, count, squaredBound, found);
+    tree_.search(query);
+}
+
+void NeighborIndex::searchWithin(float squaredBound, std::vector<Found>& found)
+{
+    Within query(*this, squaredBound, found);
+    tree_.search(query);
+}
+
+bool NeighborIndex::nearest(const CVertex& newVertex, const CGraph& graph, Metric& metric,
+                            int limit, float maxDistance, std::vector<CVertex*>& result,
+                            int mostPending)
+{
+    const bool bounded = maxDistance > 0.0f;
+    // Without a limit and a maximum every vertex is a candidate: nothing to skip.
+    if (limit < 0 && !bounded)
+        return false;
+    if (mostPending < INT_MAX && pendingVertices(graph, metric, bounded) > mostPending)
+        return false;
+    if (!synchronize(graph, metric, bounded))
+        return false;
+    const CVector& query = newVertex.getConfiguration();
+    if (!admits(query))
+        return false;
+    for (std::size_t d = 0; d < layout_.size(); ++d)
+    {
+        if (layout_[d].kind != kAngle)
+            continue;
+        const float value = query[static_cast<std::size_t>(layout_[d].firstValue)];
+        if (std::max(angleMax_[d], value) - std::min(angleMin_[d], value) > kWidestAngleSpread)
+            return false;
+    }
+    recomputeError(&query);
+
+    if (++stamp_ == 0)
+    {
+        std::fill(cacheStamp_.begin(), cacheStamp_.end(), 0u);
+        std::fill(leftOutStamp_.begin(), leftOutStamp_.end(), 0u);
+        stamp_ = 1;
+    }
+    query_ = &query;
+    const int count = graph.getNumVertices();
+    const int ownID = newVertex.getID();
+    excludedID_ = ownID >= 0 && ownID < count && graph.getVertex(ownID) == &newVertex ? ownID : -1;
+    setFilter(0, count - 1);
+
+    std::vector<Found> answer;
+    if (!bounded)
+    {
+        // Every vertex is measured and inserted: the list is the k + 1 nearest (the nearest
+        // one with a limit of 0).
+        searchNearest(limit == 0 ? 1 : limit + 1, kInfinity, answer);
+    }
+    else
+    {
+        // The collector's bound: the maximum distance squared, as a float.
+        const float maxSquared = maxDistance * maxDistance;
+        if (limit < 0)
+        {
+            searchWithin(maxSquared, answer);
+            std::sort(answer.begin(), answer.end(),
+                      [](const Found& a, const Found& b)
+                      { return scanOrder(a.distance, a.id, b.distance, b.id); });
+        }
+        else if (limit == 0)
+        {
+            searchNearest(1, maxSquared, answer);
+        }
+        else
+        {
+            answerBounded(limit, maxSquared, count, answer);
+        }
+    }
+    query_ = nullptr;
+    result.clear();
+    for (const Found& found : answer)
+        result.push_back(graph.getVertex(found.id));
+    return true;
+}
+
+void NeighborIndex::answerBounded(int limit, float maxSquared, int count,
+                                  std::vector<Found>& answer)
+{
+    // The scan (see NeighborCollector) takes in every vertex within the maximum distance
+    // until it holds k + 2; from then on its bound is the k-th distance squared, so its first
+    // k entries are the k nearest (distance, then position), and entry k + 1 is the one that
+    // held that place when the last of the k nearest came in (position P), or when the list
+    // first overflowed if that was later; a vertex after P within the bound (at exactly the
+    // k-th distance) then takes the place when it is nearer.
+    const auto k = static_cast<std::size_t>(limit);
+    std::vector<Found> first;
+    searchNearest(limit + 2, maxSquared, first);
+    if (first.size() <= k + 1)
+    {
+        answer = std::move(first);
+        return;
+    }
+    const float kth = first[k - 1].distance;
+    int lastOfNearest = 0;
+    for (std::size_t i = 0; i < k; ++i)
+    {
+        lastOfNearest = std::max(lastOfNearest, first[i].id);
+        leftOutStamp_[static_cast<std::size_t>(first[i].id)] = stamp_;
+    }
+    const auto nearer = [](const Found& a, const Found& b)
+    { return scanOrder(a.distance, a.id, b.distance, b.id); };
+
+    Found place = first[k];
+    int lastTakenIn = lastOfNearest;
+    if (!(first[k].id < lastOfNearest && first[k + 1].id < lastOfNearest))
+    {
+        std::vector<Found> before;
+        setFilter(0, lastOfNearest);
+        searchNearest(2, maxSquared, before);
+        if (before.size() == 2)
+        {
+            place = before[0];
+        }
+        else
+        {
+            // Fewer than k + 2 vertices within the maximum distance up to the last of the k
+            // nearest: the list overflowed later, at the (k + 2)-th such vertex.
+            std::vector<Found> after;
+            setFilter(lastOfNearest + 1, count - 1);
+            searchWithin(maxSquared, after);
+            std::sort(after.begin(), after.end(),
+                      [](const Found& a, const Found& b) { return a.id < b.id; });
+            const std::size_t needed = 2 - before.size();
+            if (after.size() < needed)
+                fatalError("NeighborIndex: fewer vertices within reach than found before");
+            std::vector<Found> candidates = before;
+            candidates.insert(candidates.end(), after.begin(),
+                              after.begin() + static_cast<std::ptrdiff_t>(needed));
+            lastTakenIn = after[needed - 1].id;
+            place = *std::min_element(candidates.begin(), candidates.end(), nearer);
+        }
+    }
+
+    // Vertices after that point whose squared distance is within the final bound: only ties
+    // with the k-th distance can be (a nearer one would have joined the k nearest). Among
+    // the vertices within the maximum distance, they come right after the k nearest.
+    const float kthSquared = kth * kth;
+    bool searchTies = true;
+    if (kthSquared <= maxSquared)
+    {
+        if (first[k].distance > kth)
+        {
+            searchTies = false;
+        }
+        else if (first[k + 1].distance > kth)
+        {
+            searchTies = false;
+            if (first[k].id > lastTakenIn && first[k].squared <= kthSquared &&
+                nearer(first[k], place))
+                place = first[k];
+        }
+    }
+    if (searchTies)
+    {
+        std::vector<Found> ties;
+        setFilter(lastTakenIn + 1, count - 1);
+        searchWithin(kthSquared, ties);
+        for (const Found& tie : ties)
+            if (nearer(tie, place))
+                place = tie;
+    }
+    first.resize(k);
+    first.push_back(place);
+    answer = std::move(first);
+}
+
+int NeighborIndex::pendingVertices(const CGraph& graph, Metric& metric, bool bounded)
+{
+    const int count = graph.getNumVertices();
+    if (typeid(metric) != typeid(MetricWeightedEuclidean) ||
+        metricSignature(metric, bounded) != signature_)
+        return count;
+    int kept = std::min(static_cast<int>(serials_.size()), count);
+    while (kept > 0 &&
+           graph.getVertex(kept - 1)->getSerial() != serials_[static_cast<std::size_t>(kept - 1)])
+        --kept;
+    return kept == 0 ? count : count - kept;
+}
+
+std::size_t NeighborIndex::memoryBytes() const
+{
+    std::size_t bytes = tree_.nodeBytes();
+    bytes += configurations_.capacity() * sizeof(CVector);
+    for (const CVector& configuration : configurations_)
+        bytes += configuration.size() * sizeof(float);
+    bytes += (pointIDs_.capacity() + pointOfVertex_.capacity()) * sizeof(int);
+    bytes += serials_.capacity() * sizeof(std::uint64_t);
+    bytes += (cachedSquared_.capacity()) * sizeof(float);
+    bytes += (cacheStamp_.capacity() + leftOutStamp_.capacity()) * sizeof(std::uint32_t);
+    bytes += static_cast<std::size_t>(tree_.size());
+    return bytes;
+}
+
+} // namespace planex

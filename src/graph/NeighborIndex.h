@@ -1,0 +1,155 @@
+#pragma once
+
+#include "graph/MetricTree.h"
+#include "util/CVector.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace planex
+{
+
+class CGraph;
+class CVertex;
+class Metric;
+
+/// A spatial index over the roadmap's vertices that answers a neighbor method's nearest-vertex
+/// question exactly as the linear scan does (`Neighbor::nearestNeighbors`: every vertex in
+/// position order offered to a `NeighborCollector`), list, order and ties included, so that
+/// roadmaps built with a given seed do not change.
+///
+/// The scan's answer is not simply "the k + 1 nearest": once its list overflows, the scan
+/// shrinks its bound to the k-th distance, so the last entry is whichever vertex held place
+/// k + 1 when the last of the k nearest came in, possibly replaced later by a vertex at
+/// exactly the k-th distance. The index reproduces that from a few exact searches of its
+/// metric tree (see `nearest` in the source); the configurations it measures are those the
+/// scan measures, with the same metric calls, so every distance is the scan's to the bit.
+///
+/// The index mirrors the graph lazily: before answering it takes in the vertices appended
+/// since the last answer, drops those removed (each vertex's serial tells), and starts over
+/// when the robot, its DOFs or their weights (the metric) changed. It answers only for the
+/// "Weighted Euclidean" metric on configurations it can bound the rounding of (complete,
+/// finite, unit quaternions, angles within one and a half turns of each other); otherwise `nearest`
+/// says no and the caller scans.
+class NeighborIndex : private MetricTree::Space
+{
+public:
+    NeighborIndex();
+    ~NeighborIndex() override;
+
+    NeighborIndex(const NeighborIndex&) = delete;
+    NeighborIndex& operator=(const NeighborIndex&) = delete;
+
+    /// The candidates the linear scan with `limit` (below 0: none) and `maxDistance` (0 or
+    /// below: none) would return for `newVertex` over `graph`, into `result`. False, with
+    /// `result` untouched, when the index cannot answer this question (the caller scans) or
+    /// when it would first have to take in more than `mostPending` vertices (a start over
+    /// counts every vertex).
+    bool nearest(const CVertex& newVertex, const CGraph& graph, Metric& metric, int limit,
+                 float maxDistance, std::vector<CVertex*>& result, int mostPending = INT_MAX);
+
+    /// Forgets everything.
+    void clear();
+
+    /// Heap bytes held (configurations, tree, tables), for the memory measurements.
+    std::size_t memoryBytes() const;
+
+    /// Metric evaluations since construction (the tree's and the queries').
+    long long distanceCount() const { return distanceCount_; }
+
+private:
+    /// A vertex found by a search: its scan distance (the root), the squared distance the
+    /// metric returned and its position.
+    struct Found
+    {
+        float distance;
+        float squared;
+        int id;
+    };
+    class KNearest;
+    class Within;
+
+    // MetricTree::Space
+    float distance(int a, int b) override;
+    float error(float computed) const override;
+
+    /// The squared distance the scan computes from `a` (the new vertex) to `b`.
+    float scanDistance(const CVector& a, const CVector& b);
+
+    /// How many vertices the index would take in before answering for `graph`: the appended
+    /// ones, or every vertex when it must start over.
+    int pendingVertices(const CGraph& graph, Metric& metric, bool bounded);
+    /// The scan's answer with a limit of at least 1 and a maximum distance.
+    void answerBounded(int limit, float maxSquared, int count, std::vector<Found>& answer);
+
+    /// Brings the mirror up to date; false when the index cannot answer for this graph.
+    bool synchronize(const CGraph& graph, Metric& metric, bool bounded);
+    /// Encodes what the metric depends on: robot, DOF types, weights and periodicity.
+    std::vector<float> metricSignature(Metric& metric, bool bounded) const;
+    /// Measures a configuration's rounding (angles, quaternion norms); false when the index
+    /// cannot bound it.
+    bool admits(const CVector& configuration) const;
+    void takeIn(const CVector& configuration, double& quaternionDeviation,
+                std::vector<float>& angleMin, std::vector<float>& angleMax,
+                float& largestValue) const;
+    void addVertex(const CVertex& vertex);
+    void recomputeError(const CVector* query);
+
+    /// The `count` nearest visible vertices (scan order: distance, then position) whose
+    /// squared distance is at most `squaredBound` and whose position passes the filter.
+    void searchNearest(int count, float squaredBound, std::vector<Found>& found);
+    /// Every visible vertex with squared distance at most `squaredBound` that passes the
+    /// filter, in no particular order.
+    void searchWithin(float squaredBound, std::vector<Found>& found);
+    /// The filter of the next searches: positions in [first, last], not excluded.
+    void setFilter(int first, int last) { filterFirst_ = first, filterLast_ = last; }
+    bool passes(int id) const;
+    /// The cached squared distance from the query to point `point`.
+    float querySquared(int point);
+
+    MetricTree tree_;
+    Metric* metric_ = nullptr;
+    bool bounded_ = true;
+    std::vector<float> signature_;
+    /// Per DOF (by index): where its values start and how it is measured.
+    struct DofLayout
+    {
+        int firstValue;
+        int kind; // 0: difference, 1: angle (one turn), 2: quaternion, 3: not measured
+        float weight;
+    };
+    std::vector<DofLayout> layout_;
+    int valueCount_ = 0;
+
+    /// Per point (tree numbering): its configuration and vertex position.
+    std::vector<CVector> configurations_;
+    std::vector<int> pointIDs_;
+    /// Per vertex position: the serial mirrored and the point (-1: not indexable).
+    std::vector<std::uint64_t> serials_;
+    std::vector<int> pointOfVertex_;
+    int unindexable_ = 0;
+
+    /// Rounding bounds over every point taken in.
+    double quaternionDeviation_ = 0.0;
+    std::vector<float> angleMin_;
+    std::vector<float> angleMax_;
+    float largestValue_ = 0.0f;
+    /// |computed - true| <= absoluteError_ + relativeError_ * computed.
+    float absoluteError_ = 0.0f;
+    float relativeError_ = 0.0f;
+
+    /// The query being answered and its distance cache (valid where the stamp is current).
+    const CVector* query_ = nullptr;
+    std::vector<float> cachedSquared_;
+    std::vector<std::uint32_t> cacheStamp_;
+    std::uint32_t stamp_ = 0;
+    int excludedID_ = -1;
+    int filterFirst_ = 0;
+    int filterLast_ = 0;
+    /// Positions left out of the next searches besides the excluded vertex.
+    std::vector<std::uint32_t> leftOutStamp_;
+    long long distanceCount_ = 0;
+};
+
+} // namespace planex
