@@ -3,6 +3,7 @@
 #include "util/Messages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace planex
@@ -216,21 +217,6 @@ void MetricTree::split(Node& node)
             split(*child);
 }
 
-float MetricTree::lowerBound(float toPivot, float low, float high) const
-{
-    const float queryLow = toPivot - space_.error(toPivot);
-    const float queryHigh = toPivot + space_.error(toPivot);
-    const float rangeLow = low - space_.error(low);
-    const float rangeHigh = high + space_.error(high);
-    return std::max(queryLow - rangeHigh, rangeLow - queryHigh);
-}
-
-float MetricTree::trueRadius(const Query& query) const
-{
-    const float radius = query.radius();
-    return radius + space_.error(radius);
-}
-
 void MetricTree::search(Query& query) const
 {
     if (!root_)
@@ -245,15 +231,20 @@ void MetricTree::searchNode(const Node& node, float distanceToPivot, Query& quer
 {
     if (node.isLeaf())
     {
-        for (std::size_t j = 0; j < node.points.size(); ++j)
+        // |d(q, p) - d(p, x)| is a lower bound on d(q, x): with the errors of both measured
+        // distances, a point is skipped when that exceeds the radius plus those errors.
+        const float queryError = absoluteError_ + relativeError_ * distanceToPivot;
+        const std::size_t count = node.points.size();
+        for (std::size_t j = 0; j < count; ++j)
         {
-            const int point = node.points[j];
-            if (isHidden(point))
-                continue;
             const float distanceToPoint = node.pointDistances[j];
-            if (lowerBound(distanceToPivot, distanceToPoint, distanceToPoint) > trueRadius(query))
+            const float slack =
+                trueRadius(query) + queryError + absoluteError_ + relativeError_ * distanceToPoint;
+            if (std::fabs(distanceToPivot - distanceToPoint) > slack)
                 continue;
-            query.offer(point, query.distance(point));
+            const int point = node.points[j];
+            if (!isHidden(point))
+                query.offer(point);
         }
         return;
     }

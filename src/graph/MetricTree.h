@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,9 +19,9 @@ namespace planex
 /// search radius. Leaves hold up to `kMaxLeafSize` points with their distance to the leaf's
 /// pivot, which skips single points the same way.
 ///
-/// Distances are computed values (floats from the caller's metric). `Space::error` bounds
-/// how far a computed distance may lie from the true metric distance, so that nothing the
-/// caller wants is ever skipped: a search visits a superset of the points within its radius,
+/// Distances are computed values (floats from the caller's metric). `setError` bounds how far
+/// a computed distance may lie from the true metric distance, so that nothing the caller
+/// wants is ever skipped: a search visits a superset of the points within its radius,
 /// and the caller decides with its own exact test. Removing a point only hides it; the tree
 /// keeps it as a pivot and for its ranges.
 class MetricTree
@@ -33,9 +34,6 @@ public:
         virtual ~Space() = default;
         /// The computed distance between points `a` and `b`.
         virtual float distance(int a, int b) = 0;
-        /// A bound on |computed - true| for a computed distance `computed` (non-decreasing in
-        /// it).
-        virtual float error(float computed) const = 0;
     };
 
     /// One search: where the query is and what it wants.
@@ -45,11 +43,19 @@ public:
         virtual ~Query() = default;
         /// The computed distance from the query to point `point` (the query may cache it).
         virtual float distance(int point) = 0;
-        /// A point that is not hidden, with its computed distance; the search offers every
-        /// point it cannot rule out, in no particular order.
+        /// A pivot that is not hidden, with its computed distance. The search offers every
+        /// point it cannot rule out, in no particular order: pivots this way, since it needs
+        /// their distance anyway, ...
         virtual void offer(int point, float distance) = 0;
-        /// The largest computed distance still wanted; it may shrink as points are offered.
-        virtual float radius() const = 0;
+        /// ... and the points of leaves this way, without a distance: the query measures
+        /// them only as far as it needs to.
+        virtual void offer(int point) = 0;
+        /// The largest computed distance still wanted.
+        float radius() const { return radius_; }
+
+    protected:
+        /// Set by the query; it may shrink as points are offered.
+        float radius_ = 0.0f;
     };
 
     explicit MetricTree(Space& space);
@@ -57,6 +63,15 @@ public:
 
     MetricTree(const MetricTree&) = delete;
     MetricTree& operator=(const MetricTree&) = delete;
+
+    /// How far a computed distance c may lie from the true metric distance:
+    /// |c - true| <= absolute + relative * c. Searches rely on it to skip nothing they want;
+    /// it may change between searches (it must hold for every point in the tree).
+    void setError(float absolute, float relative)
+    {
+        absoluteError_ = absolute;
+        relativeError_ = relative;
+    }
 
     /// Adds point `point`, which must be the number of points added so far.
     void add(int point);
@@ -86,14 +101,25 @@ private:
     void searchNode(const Node& node, float distanceToPivot, Query& query) const;
     /// A lower bound on the true distance from the query to any point whose computed distance
     /// to a pivot lies in [low, high], given the query's computed distance to that pivot.
-    float lowerBound(float toPivot, float low, float high) const;
+    float lowerBound(float toPivot, float low, float high) const
+    {
+        const float queryError = absoluteError_ + relativeError_ * toPivot;
+        return std::max(toPivot - queryError - high - (absoluteError_ + relativeError_ * high),
+                        low - (absoluteError_ + relativeError_ * low) - toPivot - queryError);
+    }
     /// The largest true distance of a point the query wants.
-    float trueRadius(const Query& query) const;
+    float trueRadius(const Query& query) const
+    {
+        const float radius = query.radius();
+        return radius + absoluteError_ + relativeError_ * radius;
+    }
     std::size_t nodeBytes(const Node& node) const;
 
     Space& space_;
     std::unique_ptr<Node> root_;
     std::vector<std::uint8_t> hidden_;
+    float absoluteError_ = 0.0f;
+    float relativeError_ = 0.0f;
     int hiddenCount_ = 0;
 };
 

@@ -23,6 +23,18 @@ namespace
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
+/// MetricWeightedEuclidean's share of the rotation angle between two orientations.
+constexpr float kQuaternionAngleShare = 0.5f;
+
+/// The index sums the metric's terms itself. Where the compiler may fuse a multiply and an
+/// add (FMA), it could fuse them differently here than in the metric, and the sums could
+/// differ in the last bit: such builds leave every question to the scan.
+#if defined(__FMA__) || defined(__FP_FAST_FMAF)
+constexpr bool kSumsAsTheMetric = false;
+#else
+constexpr bool kSumsAsTheMetric = true;
+#endif
+
 /// Quaternions whose squared norm is farther than this from 1 are not indexed: the angle
 /// between them would need so wide a rounding margin that the tree would prune little.
 constexpr double kLargestQuaternionDeviation = 1e-4;
@@ -64,12 +76,17 @@ public:
           boundRadius_(std::sqrt(squaredBound)), best_(best)
     {
         best_.clear();
+        radius_ = boundRadius_;
     }
 
     float distance(int point) override { return std::sqrt(index_.querySquared(point)); }
 
     void offer(int point, float distance) override
     {
+        // Beyond the radius (which is the k-th distance once k are found) nothing is wanted;
+        // at it, a vertex earlier than the k-th still is.
+        if (distance > radius_)
+            return;
         const int id = index_.pointIDs_[static_cast<std::size_t>(point)];
         if (!index_.passes(id))
             return;
@@ -86,11 +103,23 @@ public:
         best_.insert(place, Found{distance, squared, id});
         if (best_.size() > count_)
             best_.pop_back();
+        if (best_.size() == count_)
+            radius_ = best_.back().distance;
     }
 
-    float radius() const override
+    void offer(int point) override
     {
-        return best_.size() < count_ ? boundRadius_ : best_.back().distance;
+        // A squared distance above r² (1 + 1e-6) has a root above r: such a point is not
+        // wanted, and its walk may stop there.
+        const float beyondRadius =
+            best_.size() < count_
+                ? kNoLimit
+                : static_cast<float>(static_cast<double>(radius_) * radius_ * (1.0 + 1e-6));
+        const float limit = std::min(squaredBound_, beyondRadius);
+        const float squared = index_.querySquared(point, limit);
+        if (squared > limit)
+            return;
+        offer(point, std::sqrt(squared));
     }
 
 private:
@@ -106,10 +135,10 @@ class NeighborIndex::Within : public MetricTree::Query
 {
 public:
     Within(NeighborIndex& index, float squaredBound, std::vector<Found>& found)
-        : index_(index), squaredBound_(squaredBound), boundRadius_(std::sqrt(squaredBound)),
-          found_(found)
+        : index_(index), squaredBound_(squaredBound), found_(found)
     {
         found_.clear();
+        radius_ = std::sqrt(squaredBound);
     }
 
     float distance(int point) override { return std::sqrt(index_.querySquared(point)); }
@@ -124,12 +153,16 @@ public:
             found_.push_back(Found{distance, squared, id});
     }
 
-    float radius() const override { return boundRadius_; }
+    void offer(int point) override
+    {
+        const float squared = index_.querySquared(point, squaredBound_);
+        if (squared <= squaredBound_)
+            offer(point, std::sqrt(squared));
+    }
 
 private:
     NeighborIndex& index_;
     float squaredBound_;
-    float boundRadius_;
     std::vector<Found>& found_;
 };
 
@@ -146,7 +179,7 @@ void NeighborIndex::clear()
     signature_.clear();
     layout_.clear();
     valueCount_ = 0;
-    configurations_.clear();
+    values_.clear();
     pointIDs_.clear();
     serials_.clear();
     pointOfVertex_.clear();
@@ -155,47 +188,66 @@ void NeighborIndex::clear()
     angleMin_.clear();
     angleMax_.clear();
     largestValue_ = 0.0f;
-    cachedSquared_.clear();
-    cacheStamp_.clear();
+    cache_.clear();
     leftOutStamp_.clear();
     query_ = nullptr;
 }
 
-float NeighborIndex::scanDistance(const CVector& a, const CVector& b)
+float NeighborIndex::scanDistance(const float* a, const float* b, float limit)
 {
     ++distanceCount_;
-    // The very calls of `NeighborCollector::consider`: the bounded walk never stops early
-    // with an infinite limit, so it returns the sum the scan compares with its bound.
-    return bounded_ ? metric_->distanceBounded(a, b, kInfinity, false)
-                    : metric_->distance(a, b, false);
+    // MetricWeightedEuclidean's walk (distanceBounded with a maximum distance, distance
+    // without), with the DOF layout looked up once: the same operations in the same order
+    // and the same angle routines, so the same float. The bounded walk's early exit never
+    // happens with the infinite limit the scan's comparisons need. A DOF that is not
+    // measured adds 0 and is skipped.
+    float sum = 0.0f;
+    for (const DofLayout& dof : layout_)
+    {
+        const std::size_t v = static_cast<std::size_t>(dof.firstValue);
+        float term = 0.0f;
+        switch (dof.kind)
+        {
+        case kDifference:
+            term = a[v] - b[v];
+            break;
+        case kAngle:
+            term = angularDistance(a[v], b[v]);
+            break;
+        case kQuaternion:
+            term = kQuaternionAngleShare * angleBetween(quaternionAt(a + v), quaternionAt(b + v));
+            break;
+        default:
+            continue;
+        }
+        term *= dof.weight;
+        sum += term * term;
+        // The terms are not negative, so a partial sum above the limit stays above it.
+        if (sum > limit)
+            return sum;
+    }
+    return sum;
 }
 
 float NeighborIndex::distance(int a, int b)
 {
-    return std::sqrt(scanDistance(configurations_[static_cast<std::size_t>(a)],
-                                  configurations_[static_cast<std::size_t>(b)]));
+    const auto stride = static_cast<std::size_t>(valueCount_);
+    return std::sqrt(scanDistance(values_.data() + static_cast<std::size_t>(a) * stride,
+                                  values_.data() + static_cast<std::size_t>(b) * stride));
 }
 
-float NeighborIndex::error(float computed) const
+float NeighborIndex::querySquared(int point, float limit)
 {
-    return absoluteError_ + relativeError_ * computed;
-}
-
-float NeighborIndex::querySquared(int point)
-{
-    const auto index = static_cast<std::size_t>(point);
-    if (cacheStamp_[index] != stamp_)
-    {
-        cachedSquared_[index] = scanDistance(*query_, configurations_[index]);
-        cacheStamp_[index] = stamp_;
-    }
-    return cachedSquared_[index];
-}
-
-bool NeighborIndex::passes(int id) const
-{
-    return id != excludedID_ && id >= filterFirst_ && id <= filterLast_ &&
-           leftOutStamp_[static_cast<std::size_t>(id)] != stamp_;
+    CachedDistance& cached = cache_[static_cast<std::size_t>(point)];
+    if (cached.stamp == stamp_ && (!cached.partial || cached.squared > limit))
+        return cached.squared;
+    cached.squared = scanDistance(query_,
+                                  values_.data() + static_cast<std::size_t>(point) *
+                                                       static_cast<std::size_t>(valueCount_),
+                                  limit);
+    cached.partial = cached.squared > limit;
+    cached.stamp = stamp_;
+    return cached.squared;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -311,12 +363,11 @@ void NeighborIndex::addVertex(const CVertex& vertex)
         ++unindexable_;
         return;
     }
-    const int point = static_cast<int>(configurations_.size());
-    configurations_.push_back(configuration);
+    const int point = static_cast<int>(pointIDs_.size());
+    values_.insert(values_.end(), configuration.data(), configuration.data() + valueCount_);
     pointIDs_.push_back(vertex.getID());
     pointOfVertex_.push_back(point);
-    cachedSquared_.push_back(0.0f);
-    cacheStamp_.push_back(0);
+    cache_.push_back(CachedDistance{0, false, 0.0f});
     // The tree measures the new point against pivots: the error bounds must cover it.
     recomputeError(nullptr);
     tree_.add(point);
@@ -357,7 +408,7 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
             case DofType::Unknown:
                 break;
             }
-            layout_.push_back(DofLayout{value, kind, std::fabs(dof.getWeight())});
+            layout_.push_back(DofLayout{value, kind, dof.getWeight()});
             value += dof.valueCount();
         }
         valueCount_ = value;
@@ -388,13 +439,12 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
     {
         // Start the mirror over (keeping the metric's layout).
         tree_.clear();
-        configurations_.clear();
+        values_.clear();
         pointIDs_.clear();
         serials_.clear();
         pointOfVertex_.clear();
         leftOutStamp_.clear();
-        cachedSquared_.clear();
-        cacheStamp_.clear();
+        cache_.clear();
         unindexable_ = 0;
         quaternionDeviation_ = 0.0;
         angleMin_.assign(layout_.size(), kInfinity);
@@ -438,19 +488,19 @@ void NeighborIndex::recomputeError(const CVector* query)
             const float magnitude = std::max(std::fabs(low[d]), std::fabs(high[d]));
             const double angleError =
                 (std::isfinite(magnitude) ? magnitude + kTwoPi : kTwoPi) * std::ldexp(1.0, -20);
-            absolute += dof.weight * angleError;
+            absolute += std::fabs(dof.weight) * angleError;
         }
         else if (dof.kind == kQuaternion)
         {
-            absolute += dof.weight * quaternionError;
+            absolute += std::fabs(dof.weight) * quaternionError;
         }
     }
     // Rounding of the differences, the weights, the squares, the sum and the root: a few
     // units of the last place per value, taken generously.
     const double relative = (valueCount_ + 12) * std::ldexp(1.0, -22);
-    relativeError_ = static_cast<float>(2.0 * relative);
-    absoluteError_ = static_cast<float>(absolute * (1.0 + 4.0 * relative) +
-                                        static_cast<double>(largest) * 1e-30);
+    tree_.setError(static_cast<float>(absolute * (1.0 + 4.0 * relative) +
+                                      static_cast<double>(largest) * 1e-30),
+                   static_cast<float>(2.0 * relative));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -474,7 +524,7 @@ bool NeighborIndex::nearest(const CVertex& newVertex, const CGraph& graph, Metri
 {
     const bool bounded = maxDistance > 0.0f;
     // Without a limit and a maximum every vertex is a candidate: nothing to skip.
-    if (limit < 0 && !bounded)
+    if (!kSumsAsTheMetric || (limit < 0 && !bounded))
         return false;
     if (mostPending < INT_MAX && pendingVertices(graph, metric, bounded) > mostPending)
         return false;
@@ -495,11 +545,12 @@ bool NeighborIndex::nearest(const CVertex& newVertex, const CGraph& graph, Metri
 
     if (++stamp_ == 0)
     {
-        std::fill(cacheStamp_.begin(), cacheStamp_.end(), 0u);
+        for (CachedDistance& cached : cache_)
+            cached.stamp = 0;
         std::fill(leftOutStamp_.begin(), leftOutStamp_.end(), 0u);
         stamp_ = 1;
     }
-    query_ = &query;
+    query_ = query.data();
     const int count = graph.getNumVertices();
     const int ownID = newVertex.getID();
     excludedID_ = ownID >= 0 && ownID < count && graph.getVertex(ownID) == &newVertex ? ownID : -1;
@@ -646,13 +697,11 @@ int NeighborIndex::pendingVertices(const CGraph& graph, Metric& metric, bool bou
 std::size_t NeighborIndex::memoryBytes() const
 {
     std::size_t bytes = tree_.nodeBytes();
-    bytes += configurations_.capacity() * sizeof(CVector);
-    for (const CVector& configuration : configurations_)
-        bytes += configuration.size() * sizeof(float);
+    bytes += values_.capacity() * sizeof(float);
     bytes += (pointIDs_.capacity() + pointOfVertex_.capacity()) * sizeof(int);
     bytes += serials_.capacity() * sizeof(std::uint64_t);
-    bytes += (cachedSquared_.capacity()) * sizeof(float);
-    bytes += (cacheStamp_.capacity() + leftOutStamp_.capacity()) * sizeof(std::uint32_t);
+    bytes += cache_.capacity() * sizeof(CachedDistance);
+    bytes += leftOutStamp_.capacity() * sizeof(std::uint32_t);
     bytes += static_cast<std::size_t>(tree_.size());
     return bytes;
 }

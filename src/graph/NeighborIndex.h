@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace planex
@@ -35,6 +36,8 @@ class Metric;
 class NeighborIndex : private MetricTree::Space
 {
 public:
+    static constexpr float kNoLimit = std::numeric_limits<float>::infinity();
+
     NeighborIndex();
     ~NeighborIndex() override;
 
@@ -51,6 +54,13 @@ public:
 
     /// Forgets everything.
     void clear();
+
+    /// The index's own evaluation of the scan's squared distance from `a` to `b` under the
+    /// metric of its last answer (for tests, which compare it with the metric bit for bit).
+    float squaredDistance(const CVector& a, const CVector& b)
+    {
+        return scanDistance(a.data(), b.data());
+    }
 
     /// Heap bytes held (configurations, tree, tables), for the memory measurements.
     std::size_t memoryBytes() const;
@@ -72,10 +82,11 @@ private:
 
     // MetricTree::Space
     float distance(int a, int b) override;
-    float error(float computed) const override;
 
-    /// The squared distance the scan computes from `a` (the new vertex) to `b`.
-    float scanDistance(const CVector& a, const CVector& b);
+    /// The squared distance the scan computes from `a` (the new vertex) to `b`, over the
+    /// robot's values: the metric's sum, term by term, through the same routines. With a
+    /// `limit`, the walk stops at the first partial sum above it and returns that sum.
+    float scanDistance(const float* a, const float* b, float limit = kNoLimit);
 
     /// How many vertices the index would take in before answering for `graph`: the appended
     /// ones, or every vertex when it must start over.
@@ -104,9 +115,14 @@ private:
     void searchWithin(float squaredBound, std::vector<Found>& found);
     /// The filter of the next searches: positions in [first, last], not excluded.
     void setFilter(int first, int last) { filterFirst_ = first, filterLast_ = last; }
-    bool passes(int id) const;
-    /// The cached squared distance from the query to point `point`.
-    float querySquared(int point);
+    bool passes(int id) const
+    {
+        return id != excludedID_ && id >= filterFirst_ && id <= filterLast_ &&
+               leftOutStamp_[static_cast<std::size_t>(id)] != stamp_;
+    }
+    /// The squared distance from the query to point `point`, or, when it exceeds `limit`,
+    /// a partial sum above `limit`; cached for the query.
+    float querySquared(int point, float limit = kNoLimit);
 
     MetricTree tree_;
     Metric* metric_ = nullptr;
@@ -116,14 +132,15 @@ private:
     struct DofLayout
     {
         int firstValue;
-        int kind; // 0: difference, 1: angle (one turn), 2: quaternion, 3: not measured
+        int kind; // 0: difference, 1: angle (angularDistance), 2: quaternion, 3: not measured
         float weight;
     };
     std::vector<DofLayout> layout_;
     int valueCount_ = 0;
 
-    /// Per point (tree numbering): its configuration and vertex position.
-    std::vector<CVector> configurations_;
+    /// Per point (tree numbering): its values (`valueCount_` each, one block) and vertex
+    /// position.
+    std::vector<float> values_;
     std::vector<int> pointIDs_;
     /// Per vertex position: the serial mirrored and the point (-1: not indexable).
     std::vector<std::uint64_t> serials_;
@@ -135,14 +152,18 @@ private:
     std::vector<float> angleMin_;
     std::vector<float> angleMax_;
     float largestValue_ = 0.0f;
-    /// |computed - true| <= absoluteError_ + relativeError_ * computed.
-    float absoluteError_ = 0.0f;
-    float relativeError_ = 0.0f;
 
-    /// The query being answered and its distance cache (valid where the stamp is current).
-    const CVector* query_ = nullptr;
-    std::vector<float> cachedSquared_;
-    std::vector<std::uint32_t> cacheStamp_;
+    /// The query being answered and its distance cache per point (valid where the stamp is
+    /// current).
+    struct CachedDistance
+    {
+        std::uint32_t stamp;
+        /// The squared distance, or only a partial sum of it (a lower bound).
+        bool partial;
+        float squared;
+    };
+    const float* query_ = nullptr;
+    std::vector<CachedDistance> cache_;
     std::uint32_t stamp_ = 0;
     int excludedID_ = -1;
     int filterFirst_ = 0;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,6 +28,8 @@ using namespace planex::testing;
 
 namespace
 {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 /// The linear scan of `Neighbor::scanNeighbors`: every vertex, in position order.
 std::vector<CVertex*> scan(const CVertex& newVertex, const CGraph& graph, Metric& metric, int limit,
@@ -227,6 +230,19 @@ protected:
                     }
                     if (step % 17 == 16)
                         graph.removeVertex(graph.getNumVertices() - 1);
+                }
+                // The index sums the metric's terms itself: to the bit as the metric does.
+                if (answered > 0)
+                {
+                    for (int pair = 0; pair < 50; ++pair)
+                    {
+                        const CVector a = randomConfiguration(random, quantized);
+                        const CVector b = randomConfiguration(random, quantized);
+                        const float expected =
+                            maxDistance > 0.0f ? metric().distanceBounded(a, b, kInfinity, false)
+                                               : metric().distance(a, b, false);
+                        ASSERT_EQ(index.squaredDistance(a, b), expected);
+                    }
                 }
                 // Only the one question the scan answers as fast (every vertex, no limit)
                 // is left to the scan.
