@@ -25,10 +25,10 @@ const std::string* attributeValue(const XMLNode& node, const std::string& name)
     return attributes.empty() ? nullptr : &attributes.front()->second;
 }
 
-/// A number no vertex of this process has had before.
-std::uint64_t nextSerial()
+/// The next vertex serial of the process.
+std::uint32_t nextSerial()
 {
-    static std::atomic<std::uint64_t> counter{0};
+    static std::atomic<std::uint32_t> counter{0};
     return ++counter;
 }
 

@@ -181,6 +181,7 @@ void NeighborIndex::clear()
     valueCount_ = 0;
     values_.clear();
     pointIDs_.clear();
+    vertices_.clear();
     serials_.clear();
     pointOfVertex_.clear();
     unindexable_ = 0;
@@ -332,6 +333,7 @@ void NeighborIndex::takeIn(const CVector& configuration, double& quaternionDevia
 
 void NeighborIndex::addVertex(const CVertex& vertex)
 {
+    vertices_.push_back(&vertex);
     serials_.push_back(vertex.getSerial());
     leftOutStamp_.push_back(0);
     const CVector& configuration = vertex.getConfiguration();
@@ -417,12 +419,7 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
     }
 
     const int count = graph.getNumVertices();
-    int kept = std::min(static_cast<int>(serials_.size()), count);
-    // Vertices are removed from the end only: once the one at kept - 1 is still the one
-    // mirrored, so are all before it.
-    while (kept > 0 &&
-           graph.getVertex(kept - 1)->getSerial() != serials_[static_cast<std::size_t>(kept - 1)])
-        --kept;
+    int kept = unchangedVertices(graph);
     for (int id = static_cast<int>(serials_.size()) - 1; id >= kept; --id)
     {
         const int point = pointOfVertex_[static_cast<std::size_t>(id)];
@@ -430,6 +427,7 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
             tree_.hide(point);
         else
             --unindexable_;
+        vertices_.pop_back();
         serials_.pop_back();
         pointOfVertex_.pop_back();
         leftOutStamp_.pop_back();
@@ -441,6 +439,7 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
         tree_.clear();
         values_.clear();
         pointIDs_.clear();
+        vertices_.clear();
         serials_.clear();
         pointOfVertex_.clear();
         leftOutStamp_.clear();
@@ -687,11 +686,24 @@ int NeighborIndex::pendingVertices(const CGraph& graph, Metric& metric, bool bou
     if (typeid(metric) != typeid(MetricWeightedEuclidean) ||
         metricSignature(metric, bounded) != signature_)
         return count;
-    int kept = std::min(static_cast<int>(serials_.size()), count);
-    while (kept > 0 &&
-           graph.getVertex(kept - 1)->getSerial() != serials_[static_cast<std::size_t>(kept - 1)])
-        --kept;
+    const int kept = unchangedVertices(graph);
     return kept == 0 ? count : count - kept;
+}
+
+int NeighborIndex::unchangedVertices(const CGraph& graph) const
+{
+    int kept = std::min(static_cast<int>(serials_.size()), graph.getNumVertices());
+    // Vertices are removed from the end only: once the one at kept - 1 is still the one
+    // mirrored, so are all before it.
+    while (kept > 0)
+    {
+        const CVertex* vertex = graph.getVertex(kept - 1);
+        const auto last = static_cast<std::size_t>(kept - 1);
+        if (vertex == vertices_[last] && vertex->getSerial() == serials_[last])
+            break;
+        --kept;
+    }
+    return kept;
 }
 
 std::size_t NeighborIndex::memoryBytes() const
@@ -699,7 +711,8 @@ std::size_t NeighborIndex::memoryBytes() const
     std::size_t bytes = tree_.nodeBytes();
     bytes += values_.capacity() * sizeof(float);
     bytes += (pointIDs_.capacity() + pointOfVertex_.capacity()) * sizeof(int);
-    bytes += serials_.capacity() * sizeof(std::uint64_t);
+    bytes += serials_.capacity() * sizeof(std::uint32_t);
+    bytes += vertices_.capacity() * sizeof(const CVertex*);
     bytes += cache_.capacity() * sizeof(CachedDistance);
     bytes += leftOutStamp_.capacity() * sizeof(std::uint32_t);
     bytes += static_cast<std::size_t>(tree_.size());

@@ -94,6 +94,8 @@ private:
     /// The scan's answer with a limit of at least 1 and a maximum distance.
     void answerBounded(int limit, float maxSquared, int count, std::vector<Found>& answer);
 
+    /// How many leading vertices of `graph` are still the ones mirrored.
+    int unchangedVertices(const CGraph& graph) const;
     /// Brings the mirror up to date; false when the index cannot answer for this graph.
     bool synchronize(const CGraph& graph, Metric& metric, bool bounded);
     /// Encodes what the metric depends on: robot, DOF types, weights and periodicity.
@@ -142,8 +144,10 @@ private:
     /// position.
     std::vector<float> values_;
     std::vector<int> pointIDs_;
-    /// Per vertex position: the serial mirrored and the point (-1: not indexable).
-    std::vector<std::uint64_t> serials_;
+    /// Per vertex position: the vertex mirrored (address and serial) and its point (-1: not
+    /// indexable).
+    std::vector<const CVertex*> vertices_;
+    std::vector<std::uint32_t> serials_;
     std::vector<int> pointOfVertex_;
     int unindexable_ = 0;
 
