@@ -46,6 +46,15 @@ float CDijkstra::distance(const CVector& a, const CVector& b)
     return std::sqrt(activeMetric().distance(a, b, false));
 }
 
+float CDijkstra::potential(Record& record, const CVector& target)
+{
+    // Measured once per search: a vertex is relaxed from several neighbours and extracted
+    // later, each time with the same distance.
+    if (!(record.potential >= 0.0f))
+        record.potential = distance(record.vertex->getConfiguration(), target);
+    return record.potential;
+}
+
 void CDijkstra::reset()
 {
     // The table itself stays for the next search; it only counts as empty.
@@ -197,7 +206,7 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
 
     while (!queue_.empty())
     {
-        const Record& u = record(queue_.extractMinRecord());
+        Record& u = record(queue_.extractMinRecord());
         if (u.vertexID == targetID)
         {
             return false;
@@ -212,7 +221,7 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
         {
             return true;
         }
-        const float potentialU = distance(u.vertex->getConfiguration(), targetConfiguration);
+        const float potentialU = potential(u, targetConfiguration);
         for (const CVertex::Successor& successor : u.vertex->getSuccessors())
         {
             const int index = locateRecord(successor.id);
@@ -225,7 +234,7 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
             {
                 continue;
             }
-            const float potentialV = distance(v.vertex->getConfiguration(), targetConfiguration);
+            const float potentialV = potential(v, targetConfiguration);
             const float newKey = u.key + successor.dist - potentialU + potentialV;
             if (v.key == kInfinite || v.key > newKey)
             {

@@ -111,6 +111,9 @@ private:
 
     PriorityQueue::Record& record(int index) { return queue_.record(index); }
 
+    /// The record's distance to `target` (`distance`), measured at most once per search.
+    float potential(PriorityQueue::Record& record, const CVector& target);
+
     Metric& activeMetric() const;
     void addMessage(const std::string& message) const;
 

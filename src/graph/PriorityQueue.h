@@ -37,9 +37,13 @@ public:
         CVertex* predecessor = nullptr;
         /// Position in the heap, or `kNotInHeap` once extracted.
         int heapPosition = kNotInHeap;
+        /// A goal-directed search's potential (distance to the target), once measured;
+        /// `kUnmeasured` before.
+        float potential = kUnmeasured;
     };
 
     static constexpr float kInfinite = -1.0f;
+    static constexpr float kUnmeasured = -1.0f;
     static constexpr int kNotInHeap = -1;
 
     /// Fills the heap with every record of `records`, in order, and lifts the start (the
@@ -64,6 +68,7 @@ public:
             current.key = kInfinite;
             current.predecessor = nullptr;
             current.heapPosition = index;
+            current.potential = kUnmeasured;
             stamp = generation_;
         }
         return current;
