@@ -188,7 +188,6 @@ void NeighborIndex::clear()
     quaternionDeviation_ = 0.0;
     angleMin_.clear();
     angleMax_.clear();
-    largestValue_ = 0.0f;
     cache_.clear();
     leftOutStamp_.clear();
     query_ = nullptr;
@@ -305,12 +304,9 @@ bool NeighborIndex::admits(const CVector& configuration) const
 }
 
 void NeighborIndex::takeIn(const CVector& configuration, double& quaternionDeviation,
-                           std::vector<float>& angleMin, std::vector<float>& angleMax,
-                           float& largestValue) const
+                           std::vector<float>& angleMin, std::vector<float>& angleMax) const
 {
     const float* values = configuration.data();
-    for (int i = 0; i < valueCount_; ++i)
-        largestValue = std::max(largestValue, std::fabs(values[i]));
     for (std::size_t d = 0; d < layout_.size(); ++d)
     {
         const DofLayout& dof = layout_[d];
@@ -346,8 +342,7 @@ void NeighborIndex::addVertex(const CVertex& vertex)
         std::vector<float> angleMin = angleMin_;
         std::vector<float> angleMax = angleMax_;
         double deviation = quaternionDeviation_;
-        float largest = largestValue_;
-        takeIn(configuration, deviation, angleMin, angleMax, largest);
+        takeIn(configuration, deviation, angleMin, angleMax);
         for (std::size_t d = 0; d < layout_.size() && indexable; ++d)
             indexable =
                 layout_[d].kind != kAngle || angleMax[d] - angleMin[d] <= kWidestAngleSpread;
@@ -356,7 +351,6 @@ void NeighborIndex::addVertex(const CVertex& vertex)
             angleMin_ = std::move(angleMin);
             angleMax_ = std::move(angleMax);
             quaternionDeviation_ = deviation;
-            largestValue_ = largest;
         }
     }
     if (!indexable)
@@ -448,7 +442,6 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
         quaternionDeviation_ = 0.0;
         angleMin_.assign(layout_.size(), kInfinity);
         angleMax_.assign(layout_.size(), -kInfinity);
-        largestValue_ = 0.0f;
         kept = 0;
     }
     for (int id = kept; id < count; ++id)
@@ -459,14 +452,13 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
 void NeighborIndex::recomputeError(const CVector* query)
 {
     double deviation = quaternionDeviation_;
-    float largest = largestValue_;
     std::vector<float> angleMin;
     std::vector<float> angleMax;
     if (query != nullptr)
     {
         angleMin = angleMin_;
         angleMax = angleMax_;
-        takeIn(*query, deviation, angleMin, angleMax, largest);
+        takeIn(*query, deviation, angleMin, angleMax);
     }
     const std::vector<float>& low = query != nullptr ? angleMin : angleMin_;
     const std::vector<float>& high = query != nullptr ? angleMax : angleMax_;
@@ -497,8 +489,7 @@ void NeighborIndex::recomputeError(const CVector* query)
     // Rounding of the differences, the weights, the squares, the sum and the root: a few
     // units of the last place per value, taken generously.
     const double relative = (valueCount_ + 12) * std::ldexp(1.0, -22);
-    tree_.setError(static_cast<float>(absolute * (1.0 + 4.0 * relative) +
-                                      static_cast<double>(largest) * 1e-30),
+    tree_.setError(static_cast<float>(absolute * (1.0 + 4.0 * relative)),
                    static_cast<float>(2.0 * relative));
 }
 

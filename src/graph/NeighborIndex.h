@@ -104,8 +104,7 @@ private:
     /// cannot bound it.
     bool admits(const CVector& configuration) const;
     void takeIn(const CVector& configuration, double& quaternionDeviation,
-                std::vector<float>& angleMin, std::vector<float>& angleMax,
-                float& largestValue) const;
+                std::vector<float>& angleMin, std::vector<float>& angleMax) const;
     void addVertex(const CVertex& vertex);
     void recomputeError(const CVector* query);
 
@@ -155,7 +154,6 @@ private:
     double quaternionDeviation_ = 0.0;
     std::vector<float> angleMin_;
     std::vector<float> angleMax_;
-    float largestValue_ = 0.0f;
 
     /// The query being answered and its distance cache per point (valid where the stamp is
     /// current).
