@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <random>
@@ -145,8 +146,10 @@ void BM_GrowingRoadmapNeighbors(benchmark::State& state)
         configurations.push_back(Fixture::randomConfiguration(random));
 
     long long candidates = 0;
+    double cpuSeconds = 0.0;
     for (auto _ : state)
     {
+        const std::clock_t began = std::clock();
         Neighbor neighbors(fixture.log.get(), fixture.components.get());
         neighbors.setSpatialIndex(indexed);
         Neighbor& method = *neighbors.getActiveNeighbor();
@@ -157,11 +160,11 @@ void BM_GrowingRoadmapNeighbors(benchmark::State& state)
             candidates += static_cast<long long>(
                 method.getNeighbors(*graph.getVertex(id), graph, metric, false).size());
         }
+        cpuSeconds += static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC;
     }
     state.SetItemsProcessed(state.iterations() * vertexCount);
-    state.counters["us/vertex"] = benchmark::Counter(static_cast<double>(vertexCount) * 1e-6,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["cpu_us/vertex"] =
+        1e6 * cpuSeconds / static_cast<double>(state.iterations() * vertexCount);
     state.counters["candidates"] =
         static_cast<double>(candidates) / static_cast<double>(state.iterations() * vertexCount);
 }

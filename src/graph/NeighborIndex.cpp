@@ -176,7 +176,7 @@ void NeighborIndex::clear()
 {
     tree_.clear();
     metric_ = nullptr;
-    signature_.clear();
+    dofs_.clear();
     layout_.clear();
     valueCount_ = 0;
     values_.clear();
@@ -253,33 +253,22 @@ float NeighborIndex::querySquared(int point, float limit)
 // ---------------------------------------------------------------------------------------
 // The mirror of the roadmap
 
-std::vector<float> NeighborIndex::metricSignature(Metric& metric, bool bounded) const
+bool NeighborIndex::sameMetric(Metric& metric, bool bounded) const
 {
-    const Robot* robot = metric.getRobot();
-    const RobotInfo* info = robot->getInfo();
-    std::vector<float> signature;
-    // The robot and its description by address (split into floats), then every DOF.
-    const auto addAddress = [&signature](const void* address)
+    if (&metric != metric_ || bounded != bounded_)
+        return false;
+    const RobotInfo* info = metric.getRobot()->getInfo();
+    if (info == nullptr || info->getDofs().size() != dofs_.size())
+        return false;
+    for (std::size_t d = 0; d < dofs_.size(); ++d)
     {
-        const auto bits = reinterpret_cast<std::uintptr_t>(address);
-        signature.push_back(static_cast<float>(bits & 0xFFFFFFu));
-        signature.push_back(static_cast<float>((bits >> 24) & 0xFFFFFFu));
-        signature.push_back(static_cast<float>((bits >> 48) & 0xFFFFu));
-    };
-    signature.push_back(bounded ? 1.0f : 0.0f);
-    addAddress(&metric);
-    addAddress(robot);
-    addAddress(info);
-    if (info == nullptr)
-        return signature;
-    for (const RobotDof& dof : info->getDofs())
-    {
-        signature.push_back(static_cast<float>(dof.getType()));
-        signature.push_back(dof.getWeight());
-        signature.push_back(dof.isPeriodic() ? 1.0f : 0.0f);
-        signature.push_back(static_cast<float>(dof.valueCount()));
+        const RobotDof& dof = info->getDof(d);
+        const DofKey& known = dofs_[d];
+        if (dof.getType() != known.type || dof.getWeight() != known.weight ||
+            dof.isPeriodic() != known.periodic)
+            return false;
     }
-    return signature;
+    return true;
 }
 
 bool NeighborIndex::admits(const CVector& configuration) const
@@ -303,28 +292,34 @@ bool NeighborIndex::admits(const CVector& configuration) const
     return true;
 }
 
-void NeighborIndex::takeIn(const CVector& configuration, double& quaternionDeviation,
-                           std::vector<float>& angleMin, std::vector<float>& angleMax) const
+double NeighborIndex::quaternionDeviation(const CVector& configuration) const
 {
-    const float* values = configuration.data();
+    double deviation = 0.0;
+    for (const DofLayout& dof : layout_)
+    {
+        if (dof.kind != kQuaternion)
+            continue;
+        const float* q = configuration.data() + dof.firstValue;
+        const double norm = static_cast<double>(q[0]) * q[0] + static_cast<double>(q[1]) * q[1] +
+                            static_cast<double>(q[2]) * q[2] + static_cast<double>(q[3]) * q[3];
+        deviation = std::max(deviation, std::fabs(norm - 1.0));
+    }
+    return deviation;
+}
+
+bool NeighborIndex::withinAngleSpread(const CVector& configuration) const
+{
+    // angularDistance measures on the circle only while every pair of values lies within
+    // one and a half turns.
     for (std::size_t d = 0; d < layout_.size(); ++d)
     {
-        const DofLayout& dof = layout_[d];
-        const float* value = values + dof.firstValue;
-        if (dof.kind == kAngle)
-        {
-            angleMin[d] = std::min(angleMin[d], *value);
-            angleMax[d] = std::max(angleMax[d], *value);
-        }
-        else if (dof.kind == kQuaternion)
-        {
-            const double norm = static_cast<double>(value[0]) * value[0] +
-                                static_cast<double>(value[1]) * value[1] +
-                                static_cast<double>(value[2]) * value[2] +
-                                static_cast<double>(value[3]) * value[3];
-            quaternionDeviation = std::max(quaternionDeviation, std::fabs(norm - 1.0));
-        }
+        if (layout_[d].kind != kAngle)
+            continue;
+        const float value = configuration[static_cast<std::size_t>(layout_[d].firstValue)];
+        if (std::max(angleMax_[d], value) - std::min(angleMin_[d], value) > kWidestAngleSpread)
+            return false;
     }
+    return true;
 }
 
 void NeighborIndex::addVertex(const CVertex& vertex)
@@ -333,32 +328,23 @@ void NeighborIndex::addVertex(const CVertex& vertex)
     serials_.push_back(vertex.getSerial());
     leftOutStamp_.push_back(0);
     const CVector& configuration = vertex.getConfiguration();
-    bool indexable = admits(configuration);
-    if (indexable)
-    {
-        // angularDistance measures on the circle only while every pair of values lies
-        // within one and a half turns; a value that would stretch the spread beyond that
-        // is left to the scan.
-        std::vector<float> angleMin = angleMin_;
-        std::vector<float> angleMax = angleMax_;
-        double deviation = quaternionDeviation_;
-        takeIn(configuration, deviation, angleMin, angleMax);
-        for (std::size_t d = 0; d < layout_.size() && indexable; ++d)
-            indexable =
-                layout_[d].kind != kAngle || angleMax[d] - angleMin[d] <= kWidestAngleSpread;
-        if (indexable)
-        {
-            angleMin_ = std::move(angleMin);
-            angleMax_ = std::move(angleMax);
-            quaternionDeviation_ = deviation;
-        }
-    }
-    if (!indexable)
+    // A value that would stretch an angle's spread beyond what angularDistance measures on
+    // the circle is left to the scan.
+    if (!admits(configuration) || !withinAngleSpread(configuration))
     {
         pointOfVertex_.push_back(-1);
         ++unindexable_;
         return;
     }
+    for (std::size_t d = 0; d < layout_.size(); ++d)
+    {
+        if (layout_[d].kind != kAngle)
+            continue;
+        const float value = configuration[static_cast<std::size_t>(layout_[d].firstValue)];
+        angleMin_[d] = std::min(angleMin_[d], value);
+        angleMax_[d] = std::max(angleMax_[d], value);
+    }
+    quaternionDeviation_ = std::max(quaternionDeviation_, quaternionDeviation(configuration));
     const int point = static_cast<int>(pointIDs_.size());
     values_.insert(values_.end(), configuration.data(), configuration.data() + valueCount_);
     pointIDs_.push_back(vertex.getID());
@@ -373,11 +359,9 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
 {
     if (typeid(metric) != typeid(MetricWeightedEuclidean))
         return false;
-    std::vector<float> signature = metricSignature(metric, bounded);
-    if (signature != signature_)
+    if (!sameMetric(metric, bounded))
     {
         clear();
-        signature_ = std::move(signature);
         metric_ = &metric;
         bounded_ = bounded;
         const RobotInfo* info = metric.getRobot()->getInfo();
@@ -405,6 +389,7 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
                 break;
             }
             layout_.push_back(DofLayout{value, kind, dof.getWeight()});
+            dofs_.push_back(DofKey{dof.getType(), dof.getWeight(), dof.isPeriodic()});
             value += dof.valueCount();
         }
         valueCount_ = value;
@@ -451,17 +436,8 @@ bool NeighborIndex::synchronize(const CGraph& graph, Metric& metric, bool bounde
 
 void NeighborIndex::recomputeError(const CVector* query)
 {
-    double deviation = quaternionDeviation_;
-    std::vector<float> angleMin;
-    std::vector<float> angleMax;
-    if (query != nullptr)
-    {
-        angleMin = angleMin_;
-        angleMax = angleMax_;
-        takeIn(*query, deviation, angleMin, angleMax);
-    }
-    const std::vector<float>& low = query != nullptr ? angleMin : angleMin_;
-    const std::vector<float>& high = query != nullptr ? angleMax : angleMax_;
+    const double deviation =
+        std::max(quaternionDeviation_, query != nullptr ? quaternionDeviation(*query) : 0.0);
 
     // Per term, the computed difference is off by a share of itself (relative) or, for an
     // angle and a quaternion, by an amount of its own (absolute); the Euclidean sum of the
@@ -476,7 +452,10 @@ void NeighborIndex::recomputeError(const CVector* query)
         const DofLayout& dof = layout_[d];
         if (dof.kind == kAngle)
         {
-            const float magnitude = std::max(std::fabs(low[d]), std::fabs(high[d]));
+            float magnitude = std::max(std::fabs(angleMin_[d]), std::fabs(angleMax_[d]));
+            if (query != nullptr)
+                magnitude = std::max(magnitude,
+                                     std::fabs((*query)[static_cast<std::size_t>(dof.firstValue)]));
             const double angleError =
                 (std::isfinite(magnitude) ? magnitude + kTwoPi : kTwoPi) * std::ldexp(1.0, -20);
             absolute += std::fabs(dof.weight) * angleError;
@@ -521,16 +500,8 @@ bool NeighborIndex::nearest(const CVertex& newVertex, const CGraph& graph, Metri
     if (!synchronize(graph, metric, bounded))
         return false;
     const CVector& query = newVertex.getConfiguration();
-    if (!admits(query))
+    if (!admits(query) || !withinAngleSpread(query))
         return false;
-    for (std::size_t d = 0; d < layout_.size(); ++d)
-    {
-        if (layout_[d].kind != kAngle)
-            continue;
-        const float value = query[static_cast<std::size_t>(layout_[d].firstValue)];
-        if (std::max(angleMax_[d], value) - std::min(angleMin_[d], value) > kWidestAngleSpread)
-            return false;
-    }
     recomputeError(&query);
 
     if (++stamp_ == 0)
@@ -546,7 +517,8 @@ bool NeighborIndex::nearest(const CVertex& newVertex, const CGraph& graph, Metri
     excludedID_ = ownID >= 0 && ownID < count && graph.getVertex(ownID) == &newVertex ? ownID : -1;
     setFilter(0, count - 1);
 
-    std::vector<Found> answer;
+    std::vector<Found>& answer = answer_;
+    answer.clear();
     if (!bounded)
     {
         // Every vertex is measured and inserted: the list is the k + 1 nearest (the nearest
@@ -575,6 +547,7 @@ bool NeighborIndex::nearest(const CVertex& newVertex, const CGraph& graph, Metri
     }
     query_ = nullptr;
     result.clear();
+    result.reserve(answer.size());
     for (const Found& found : answer)
         result.push_back(graph.getVertex(found.id));
     return true;
@@ -590,13 +563,10 @@ void NeighborIndex::answerBounded(int limit, float maxSquared, int count,
     // first overflowed if that was later; a vertex after P within the bound (at exactly the
     // k-th distance) then takes the place when it is nearer.
     const auto k = static_cast<std::size_t>(limit);
-    std::vector<Found> first;
+    std::vector<Found>& first = answer;
     searchNearest(limit + 2, maxSquared, first);
     if (first.size() <= k + 1)
-    {
-        answer = std::move(first);
         return;
-    }
     const float kth = first[k - 1].distance;
     int lastOfNearest = 0;
     for (std::size_t i = 0; i < k; ++i)
@@ -611,7 +581,7 @@ void NeighborIndex::answerBounded(int limit, float maxSquared, int count,
     int lastTakenIn = lastOfNearest;
     if (!(first[k].id < lastOfNearest && first[k + 1].id < lastOfNearest))
     {
-        std::vector<Found> before;
+        std::vector<Found>& before = before_;
         setFilter(0, lastOfNearest);
         searchNearest(2, maxSquared, before);
         if (before.size() == 2)
@@ -622,7 +592,7 @@ void NeighborIndex::answerBounded(int limit, float maxSquared, int count,
         {
             // Fewer than k + 2 vertices within the maximum distance up to the last of the k
             // nearest: the list overflowed later, at the (k + 2)-th such vertex.
-            std::vector<Found> after;
+            std::vector<Found>& after = after_;
             setFilter(lastOfNearest + 1, count - 1);
             searchWithin(maxSquared, after);
             std::sort(after.begin(), after.end(),
@@ -630,11 +600,14 @@ void NeighborIndex::answerBounded(int limit, float maxSquared, int count,
             const std::size_t needed = 2 - before.size();
             if (after.size() < needed)
                 fatalError("NeighborIndex: fewer vertices within reach than found before");
-            std::vector<Found> candidates = before;
-            candidates.insert(candidates.end(), after.begin(),
-                              after.begin() + static_cast<std::ptrdiff_t>(needed));
             lastTakenIn = after[needed - 1].id;
-            place = *std::min_element(candidates.begin(), candidates.end(), nearer);
+            place = after[0];
+            for (std::size_t i = 1; i < needed; ++i)
+                if (nearer(after[i], place))
+                    place = after[i];
+            for (const Found& candidate : before)
+                if (nearer(candidate, place))
+                    place = candidate;
         }
     }
 
@@ -659,7 +632,7 @@ void NeighborIndex::answerBounded(int limit, float maxSquared, int count,
     }
     if (searchTies)
     {
-        std::vector<Found> ties;
+        std::vector<Found>& ties = after_;
         setFilter(lastTakenIn + 1, count - 1);
         searchWithin(kthSquared, ties);
         for (const Found& tie : ties)
@@ -668,14 +641,12 @@ void NeighborIndex::answerBounded(int limit, float maxSquared, int count,
     }
     first.resize(k);
     first.push_back(place);
-    answer = std::move(first);
 }
 
 int NeighborIndex::pendingVertices(const CGraph& graph, Metric& metric, bool bounded)
 {
     const int count = graph.getNumVertices();
-    if (typeid(metric) != typeid(MetricWeightedEuclidean) ||
-        metricSignature(metric, bounded) != signature_)
+    if (typeid(metric) != typeid(MetricWeightedEuclidean) || !sameMetric(metric, bounded))
         return count;
     const int kept = unchangedVertices(graph);
     return kept == 0 ? count : count - kept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/MetricTree.h"
+#include "robots/RobotDof.h"
 #include "util/CVector.h"
 
 #include <climits>
@@ -98,13 +99,18 @@ private:
     int unchangedVertices(const CGraph& graph) const;
     /// Brings the mirror up to date; false when the index cannot answer for this graph.
     bool synchronize(const CGraph& graph, Metric& metric, bool bounded);
-    /// Encodes what the metric depends on: robot, DOF types, weights and periodicity.
-    std::vector<float> metricSignature(Metric& metric, bool bounded) const;
+    /// True when the metric (and the scan's use of it) is the one mirrored: the same method,
+    /// the same variant, and the active robot's DOFs of the same types, weights and
+    /// periodicity.
+    bool sameMetric(Metric& metric, bool bounded) const;
     /// Measures a configuration's rounding (angles, quaternion norms); false when the index
     /// cannot bound it.
     bool admits(const CVector& configuration) const;
-    void takeIn(const CVector& configuration, double& quaternionDeviation,
-                std::vector<float>& angleMin, std::vector<float>& angleMax) const;
+    /// The largest deviation from 1 of the squared norm of a configuration's quaternions.
+    double quaternionDeviation(const CVector& configuration) const;
+    /// False when a value of the configuration would stretch an angle DOF's values over
+    /// more than one and a half turns.
+    bool withinAngleSpread(const CVector& configuration) const;
     void addVertex(const CVertex& vertex);
     void recomputeError(const CVector* query);
 
@@ -128,7 +134,14 @@ private:
     MetricTree tree_;
     Metric* metric_ = nullptr;
     bool bounded_ = true;
-    std::vector<float> signature_;
+    /// What the metric depends on, per DOF of the robot mirrored.
+    struct DofKey
+    {
+        DofType type;
+        float weight;
+        bool periodic;
+    };
+    std::vector<DofKey> dofs_;
     /// Per DOF (by index): where its values start and how it is measured.
     struct DofLayout
     {
@@ -173,6 +186,10 @@ private:
     /// Positions left out of the next searches besides the excluded vertex.
     std::vector<std::uint32_t> leftOutStamp_;
     long long distanceCount_ = 0;
+    /// Search results, kept between questions so that a question allocates nothing.
+    std::vector<Found> answer_;
+    std::vector<Found> before_;
+    std::vector<Found> after_;
 };
 
 } // namespace planex
