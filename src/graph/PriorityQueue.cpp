@@ -32,19 +32,18 @@ inline void PriorityQueue::swap(int i, int j)
     record(b.record).heapPosition = j;
 }
 
-void PriorityQueue::newGeneration(std::size_t count)
+void PriorityQueue::newGeneration(std::vector<Record>& records)
 {
-    if (heap_.size() < count)
-    {
-        heap_.resize(count);
-        recordStamps_.resize(count, 0);
-        slotStamps_.resize(count, 0);
-    }
+    if (heap_.size() < records.size())
+        heap_.resize(records.size(), Entry{kInfinite, 0, 0});
     if (++generation_ == 0)
     {
-        // After four billion searches the stamps wrap: start them over.
-        std::fill(recordStamps_.begin(), recordStamps_.end(), 0u);
-        std::fill(slotStamps_.begin(), slotStamps_.end(), 0u);
+        // After four billion searches the generations wrap: start them over. Records not
+        // in this table keep old generations and are reset as they come in.
+        for (Entry& entry : heap_)
+            entry.generation = 0;
+        for (Record& record : records)
+            record.generation = 0;
         generation_ = 1;
     }
 }
@@ -52,15 +51,14 @@ void PriorityQueue::newGeneration(std::size_t count)
 void PriorityQueue::build(std::vector<Record>& records)
 {
     records_ = &records;
-    newGeneration(records.size());
+    newGeneration(records);
     size_ = static_cast<int>(records.size());
     int start = -1;
     for (std::size_t index = 0; index < records.size(); ++index)
     {
-        heap_[index] = Entry{records[index].key, static_cast<int>(index)};
-        slotStamps_[index] = generation_;
+        heap_[index] = Entry{records[index].key, static_cast<int>(index), generation_};
         records[index].heapPosition = static_cast<int>(index);
-        recordStamps_[index] = generation_;
+        records[index].generation = generation_;
         if (records[index].key == 0.0f)
         {
             start = static_cast<int>(index);
@@ -77,7 +75,7 @@ void PriorityQueue::build(std::vector<Record>& records)
 void PriorityQueue::startLazily(std::vector<Record>& records)
 {
     records_ = &records;
-    newGeneration(records.size());
+    newGeneration(records);
     size_ = static_cast<int>(records.size());
 }
 

@@ -20,7 +20,7 @@ class CVertex;
 /// `startLazily` puts every record into the heap at once without touching any. Record i
 /// then counts as unreached (infinite key, no predecessor) at heap position i, exactly as
 /// `build` would lay it out, until the search first reads or writes it (generation stamps
-/// tell which records and heap slots are current). The heap therefore behaves, ties
+/// in the records and heap slots tell which are current). The heap therefore behaves, ties
 /// included, as the fully built one, at the cost of what the search touches.
 class PriorityQueue
 {
@@ -40,6 +40,8 @@ public:
         /// A goal-directed search's potential (distance to the target), once measured;
         /// `kUnmeasured` before.
         float potential = kUnmeasured;
+        /// The queue's: the generation the fields above belong to (see `startLazily`).
+        std::uint32_t generation = 0;
     };
 
     static constexpr float kInfinite = -1.0f;
@@ -62,14 +64,13 @@ public:
     Record& record(int index)
     {
         Record& current = (*records_)[static_cast<std::size_t>(index)];
-        std::uint32_t& stamp = recordStamps_[static_cast<std::size_t>(index)];
-        if (stamp != generation_)
+        if (current.generation != generation_)
         {
             current.key = kInfinite;
             current.predecessor = nullptr;
             current.heapPosition = index;
             current.potential = kUnmeasured;
-            stamp = generation_;
+            current.generation = generation_;
         }
         return current;
     }
@@ -97,6 +98,8 @@ private:
     {
         float key;
         int record;
+        /// The generation the slot belongs to.
+        std::uint32_t generation;
     };
 
     /// The key order: a finite key is smaller than an infinite one, equal keys are not.
@@ -108,22 +111,16 @@ private:
     Entry& slot(int position)
     {
         Entry& entry = heap_[static_cast<std::size_t>(position)];
-        std::uint32_t& stamp = slotStamps_[static_cast<std::size_t>(position)];
-        if (stamp != generation_)
-        {
-            entry = Entry{kInfinite, position};
-            stamp = generation_;
-        }
+        if (entry.generation != generation_)
+            entry = Entry{kInfinite, position, generation_};
         return entry;
     }
-    /// A new generation for a table of `count` records: every stamp becomes stale.
-    void newGeneration(std::size_t count);
+    /// A new generation for `records`: every record and slot becomes stale.
+    void newGeneration(std::vector<Record>& records);
 
     std::vector<Record>* records_ = nullptr;
     std::vector<Entry> heap_;
     int size_ = 0;
-    std::vector<std::uint32_t> recordStamps_;
-    std::vector<std::uint32_t> slotStamps_;
     std::uint32_t generation_ = 0;
 };
 
