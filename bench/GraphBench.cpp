@@ -1,5 +1,6 @@
-// Roadmap graph benchmarks: the single-source search over a large roadmap, and the memory a
-// roadmap takes per vertex and per edge.
+// Roadmap graph benchmarks: the single-source search over a large roadmap, the bounded search
+// of the cycle test (which must cost what it explores, not the roadmap's size), and the
+// memory a roadmap takes per vertex and per edge.
 #include "components/MessageLog.h"
 #include "graph/CDijkstra.h"
 #include "graph/CGraph.h"
@@ -12,8 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <malloc.h>
+#include <memory>
 #include <new>
 #include <random>
+#include <string>
 
 // Live heap bytes of the whole process (usable size of every block), counted by replacing
 // the global allocation functions. The library's allocations come through here too.
@@ -165,6 +168,98 @@ void BM_ComputeDijkstra(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * graph.getNumVertices());
 }
 BENCHMARK(BM_ComputeDijkstra)->Unit(benchmark::kMillisecond);
+
+/// Euclidean distance of the first three values (the positions), for the bounded search's
+/// potential.
+class PositionMetric : public Metric
+{
+public:
+    PositionMetric() : Metric(std::string("Position")) {}
+
+    float distance(const CVector& a, const CVector& b, bool /*rotations*/) override
+    {
+        const float dx = a[0] - b[0];
+        const float dy = a[1] - b[1];
+        const float dz = a[2] - b[2];
+        return dx * dx + dy * dy + dz * dz;
+    }
+};
+
+// A roadmap as construction leaves it: vertices spread through space, each joined to its
+// near neighbours (a jittered lattice of side kLatticeSide, edges to the six lattice
+// neighbours).
+constexpr int kLatticeSide = 46;
+
+int latticeIndex(int x, int y, int z)
+{
+    return (x * kLatticeSide + y) * kLatticeSide + z;
+}
+
+void buildLatticeRoadmap(CGraph& graph, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+    for (int x = 0; x < kLatticeSide; ++x)
+        for (int y = 0; y < kLatticeSide; ++y)
+            for (int z = 0; z < kLatticeSide; ++z)
+            {
+                const CVector position{static_cast<float>(x) + jitter(random),
+                                       static_cast<float>(y) + jitter(random),
+                                       static_cast<float>(z) + jitter(random)};
+                graph.addVertex(graph.getNumVertices(), &position);
+            }
+    const auto join = [&graph](int a, int b)
+    {
+        const CVector& p = graph.getVertex(a)->getConfiguration();
+        const CVector& q = graph.getVertex(b)->getConfiguration();
+        const float dx = p[0] - q[0];
+        const float dy = p[1] - q[1];
+        const float dz = p[2] - q[2];
+        graph.addEdge(a, b, std::sqrt(dx * dx + dy * dy + dz * dz));
+    };
+    for (int x = 0; x < kLatticeSide; ++x)
+        for (int y = 0; y < kLatticeSide; ++y)
+            for (int z = 0; z < kLatticeSide; ++z)
+            {
+                if (x + 1 < kLatticeSide)
+                    join(latticeIndex(x, y, z), latticeIndex(x + 1, y, z));
+                if (y + 1 < kLatticeSide)
+                    join(latticeIndex(x, y, z), latticeIndex(x, y + 1, z));
+                if (z + 1 < kLatticeSide)
+                    join(latticeIndex(x, y, z), latticeIndex(x, y, z + 1));
+            }
+}
+
+// The cycle test of roadmap construction ("Heuristic loop", factor 4): is there a roadmap
+// path from a vertex to one two lattice steps away within four times their distance? The
+// search settles a few dozen vertices of a 97 336-vertex roadmap.
+void BM_CycleTest(benchmark::State& state)
+{
+    std::mt19937 random(kSeed);
+    CGraph graph;
+    buildLatticeRoadmap(graph, random);
+    MessageLog log(false);
+    Metric metricFamily(&log);
+    metricFamily.addMethod(std::make_unique<PositionMetric>(), &log, true);
+    CDijkstra dijkstra(&metricFamily);
+
+    std::uniform_int_distribution<int> coordinate(0, kLatticeSide - 3);
+    long long joined = 0;
+    for (auto _ : state)
+    {
+        const int x = coordinate(random);
+        const int y = coordinate(random);
+        const int z = coordinate(random);
+        dijkstra.reset();
+        joined += dijkstra.computeDijkstra(graph, latticeIndex(x, y, z),
+                                           latticeIndex(x + 2, y + 1, z), 4.0f)
+                      ? 0
+                      : 1;
+    }
+    state.counters["vertices"] = graph.getNumVertices();
+    state.counters["joined_share"] =
+        static_cast<double>(joined) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CycleTest)->Unit(benchmark::kMicrosecond);
 
 void BM_RoadmapMemory(benchmark::State& state)
 {

@@ -1,8 +1,12 @@
-// Neighbor selection benchmark: the nearest-neighbor scan of "Heuristic loop" (its initial
-// limits) for a new free-flying configuration over roadmaps of random free-flying
-// configurations, as roadmap construction runs it once per new vertex. Reports vertices
-// scanned per second, the candidates returned, and the heap allocations per selection (the
-// returned list only: the scan itself must not allocate).
+// Neighbor selection benchmark: the nearest-neighbor question of "Heuristic loop" (its
+// initial limits) for a new free-flying configuration over roadmaps of random free-flying
+// configurations, as roadmap construction asks it once per new vertex, answered by the
+// linear scan (index 0) and by the spatial index (index 1). BM_HeuristicLoopNeighbors asks
+// about configurations outside a fixed roadmap: roadmap vertices per second (equivalent
+// scan rate), candidates returned and heap allocations per question (the scan itself must
+// not allocate). BM_GrowingRoadmapNeighbors grows a roadmap vertex by vertex
+// as construction does (without collision tests), asking for each new vertex: the time per
+// vertex includes keeping the index up to date.
 #include "graph/CConnectedComponents.h"
 #include "graph/CGraph.h"
 #include "graph/CVertex.h"
@@ -18,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <random>
@@ -88,15 +93,21 @@ struct Fixture : bench::RobotFamilies
     }
 };
 
+/// Questions asked before timing: enough for the index to decide to build itself.
+constexpr int kWarmUpQuestions = 40;
+
 void BM_HeuristicLoopNeighbors(benchmark::State& state)
 {
     const int vertexCount = static_cast<int>(state.range(0));
+    const bool indexed = state.range(1) != 0;
     Fixture fixture(vertexCount);
+    fixture.neighbors->setSpatialIndex(indexed);
     Neighbor& method = *fixture.neighbors->getActiveNeighbor();
     auto& metric = static_cast<Metric&>(*fixture.metrics->getActiveMethod());
 
-    // One selection to let the collector's buffers reach their size.
-    method.getNeighbors(*fixture.probes[0], fixture.graph, metric, false);
+    // Let the collector's buffers reach their size and the index build itself.
+    for (int i = 0; i < kWarmUpQuestions; ++i)
+        method.getNeighbors(*fixture.probes[0], fixture.graph, metric, false);
 
     std::size_t probe = 0;
     long long candidates = 0;
@@ -119,10 +130,50 @@ void BM_HeuristicLoopNeighbors(benchmark::State& state)
 }
 
 BENCHMARK(BM_HeuristicLoopNeighbors)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"vertices", "index"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+void BM_GrowingRoadmapNeighbors(benchmark::State& state)
+{
+    const int vertexCount = static_cast<int>(state.range(0));
+    const bool indexed = state.range(1) != 0;
+    Fixture fixture(0);
+    auto& metric = static_cast<Metric&>(*fixture.metrics->getActiveMethod());
+    std::mt19937 random(kSeed);
+    std::vector<CVector> configurations;
+    for (int i = 0; i < vertexCount; ++i)
+        configurations.push_back(Fixture::randomConfiguration(random));
+
+    long long candidates = 0;
+    double cpuSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const std::clock_t began = std::clock();
+        Neighbor neighbors(fixture.log.get(), fixture.components.get());
+        neighbors.setSpatialIndex(indexed);
+        Neighbor& method = *neighbors.getActiveNeighbor();
+        CGraph graph;
+        for (int id = 0; id < vertexCount; ++id)
+        {
+            graph.addVertex(id, &configurations[static_cast<std::size_t>(id)]);
+            candidates += static_cast<long long>(
+                method.getNeighbors(*graph.getVertex(id), graph, metric, false).size());
+        }
+        cpuSeconds += static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC;
+    }
+    state.SetItemsProcessed(state.iterations() * vertexCount);
+    state.counters["cpu_us/vertex"] =
+        1e6 * cpuSeconds / static_cast<double>(state.iterations() * vertexCount);
+    state.counters["candidates"] =
+        static_cast<double>(candidates) / static_cast<double>(state.iterations() * vertexCount);
+}
+
+BENCHMARK(BM_GrowingRoadmapNeighbors)
+    ->ArgNames({"vertices", "index"})
+    ->ArgsProduct({{1000, 4000, 16000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -46,24 +46,72 @@ float CDijkstra::distance(const CVector& a, const CVector& b)
     return std::sqrt(activeMetric().distance(a, b, false));
 }
 
+float CDijkstra::potential(Record& record, const CVector& target)
+{
+    // Measured once per search: a vertex is relaxed from several neighbours and extracted
+    // later, each time with the same distance.
+    if (!(record.potential >= 0.0f))
+        record.potential = distance(record.vertex->getConfiguration(), target);
+    return record.potential;
+}
+
 void CDijkstra::reset()
 {
-    records_.clear();
+    // The table itself stays for the next search; it only counts as empty.
+    searched_ = false;
     queue_.clear();
     path_.clear();
 }
 
+const std::vector<PriorityQueue::Record>& CDijkstra::getRecords() const
+{
+    static const std::vector<PriorityQueue::Record> none;
+    if (!searched_)
+        return none;
+    for (int index = 0; index < static_cast<int>(records_.size()); ++index)
+        queue_.record(index);
+    return records_;
+}
+
+void CDijkstra::followGraph(const CGraph& graph)
+{
+    const int count = graph.getNumVertices();
+    int kept = std::min(static_cast<int>(records_.size()), count);
+    // Vertices are removed from the end only: once the one at kept - 1 is still the one in
+    // the table, so are all before it.
+    while (kept > 0)
+    {
+        const CVertex* vertex = graph.getVertex(kept - 1);
+        const auto last = static_cast<std::size_t>(kept - 1);
+        if (vertex == records_[last].vertex && vertex->getSerial() == serials_[last])
+        {
+            break;
+        }
+        --kept;
+    }
+    records_.resize(static_cast<std::size_t>(kept));
+    serials_.resize(static_cast<std::size_t>(kept));
+    for (int position = kept; position < count; ++position)
+    {
+        CVertex* vertex = graph.getVertex(position);
+        records_.push_back(
+            Record{vertex, vertex->getID(), kInfinite, nullptr, PriorityQueue::kNotInHeap});
+        serials_.push_back(vertex->getSerial());
+    }
+}
+
 int CDijkstra::searchByID(int id)
 {
-    if (id >= 0 && id < static_cast<int>(records_.size()) &&
-        records_[static_cast<std::size_t>(id)].vertexID == id)
+    const int count = recordCount();
+    if (id >= 0 && id < count && records_[static_cast<std::size_t>(id)].vertexID == id)
     {
         return id;
     }
+    const auto end = records_.begin() + count;
     const auto found =
-        std::lower_bound(records_.begin(), records_.end(), id,
+        std::lower_bound(records_.begin(), end, id,
                          [](const Record& record, int key) { return record.vertexID < key; });
-    if (found == records_.end() || found->vertexID != id)
+    if (found == end || found->vertexID != id)
     {
         addMessage("searchByID, vertex not found");
         return -1;
@@ -79,23 +127,20 @@ int CDijkstra::prepareSearch(CGraph& graph, int startID)
     {
         addMessage("computeDijkstra, startID not found in graph");
     }
-    queue_.clear();
-    records_.clear();
-    for (int position = 0; position < vertexCount; ++position)
-    {
-        CVertex* vertex = graph.getVertex(position);
-        records_.push_back(
-            Record{vertex, vertex->getID(), kInfinite, nullptr, PriorityQueue::kNotInHeap});
-    }
+    followGraph(graph);
+    // Every record unreached and in the heap, as a full build would lay them out.
+    queue_.startLazily(records_);
+    searched_ = true;
     const int start = searchByID(startID);
     if (start < 0)
     {
+        queue_.clear();
         return -1;
     }
-    Record& startRecord = records_[static_cast<std::size_t>(start)];
+    Record& startRecord = record(start);
     startRecord.predecessor = startRecord.vertex;
     startRecord.key = 0.0f;
-    queue_.build(records_);
+    queue_.reSort(startRecord.heapPosition);
     return start;
 }
 
@@ -107,7 +152,7 @@ void CDijkstra::computeDijkstra(CGraph& graph, int startID)
     }
     while (!queue_.empty())
     {
-        const Record& u = records_[static_cast<std::size_t>(queue_.extractMinRecord())];
+        const Record& u = record(queue_.extractMinRecord());
         // Infinite keys come out last; the vertices left are all unreachable.
         if (u.key == kInfinite)
         {
@@ -120,7 +165,7 @@ void CDijkstra::computeDijkstra(CGraph& graph, int startID)
             {
                 continue;
             }
-            Record& v = records_[static_cast<std::size_t>(index)];
+            Record& v = record(index);
             // A settled vertex is never relaxed again: its heap position is gone, and its
             // predecessor chain must stay a chain.
             if (v.heapPosition == PriorityQueue::kNotInHeap)
@@ -150,9 +195,8 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
     {
         return false;
     }
-    const CVector& targetConfiguration =
-        records_[static_cast<std::size_t>(target)].vertex->getConfiguration();
-    Record& startRecord = records_[static_cast<std::size_t>(start)];
+    const CVector& targetConfiguration = record(target).vertex->getConfiguration();
+    Record& startRecord = record(start);
     const float direct = distance(targetConfiguration, startRecord.vertex->getConfiguration());
     // Still the smallest key: the start stays at the root, and re-sorting it only takes the
     // new key into the heap.
@@ -162,7 +206,7 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
 
     while (!queue_.empty())
     {
-        const Record& u = records_[static_cast<std::size_t>(queue_.extractMinRecord())];
+        Record& u = record(queue_.extractMinRecord());
         if (u.vertexID == targetID)
         {
             return false;
@@ -177,7 +221,7 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
         {
             return true;
         }
-        const float potentialU = distance(u.vertex->getConfiguration(), targetConfiguration);
+        const float potentialU = potential(u, targetConfiguration);
         for (const CVertex::Successor& successor : u.vertex->getSuccessors())
         {
             const int index = locateRecord(successor.id);
@@ -185,12 +229,12 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
             {
                 continue;
             }
-            Record& v = records_[static_cast<std::size_t>(index)];
+            Record& v = record(index);
             if (v.heapPosition == PriorityQueue::kNotInHeap)
             {
                 continue;
             }
-            const float potentialV = distance(v.vertex->getConfiguration(), targetConfiguration);
+            const float potentialV = potential(v, targetConfiguration);
             const float newKey = u.key + successor.dist - potentialU + potentialV;
             if (v.key == kInfinite || v.key > newKey)
             {
@@ -206,21 +250,21 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
 void CDijkstra::QueryDijkstra(int queryID)
 {
     path_.clear();
-    if (queryID < 0 || queryID >= static_cast<int>(records_.size()))
+    if (queryID < 0 || queryID >= recordCount())
     {
         addMessage("QueryDijkstra: query vertex not in list.");
     }
     int current = searchByID(queryID);
-    if (current < 0 || records_[static_cast<std::size_t>(current)].predecessor == nullptr)
+    if (current < 0 || record(current).predecessor == nullptr)
     {
         return;
     }
     while (true)
     {
-        const Record& record = records_[static_cast<std::size_t>(current)];
-        path_.push_back(&record.vertex->getConfiguration());
-        const int predecessorID = record.predecessor->getID();
-        if (predecessorID == record.vertexID)
+        const Record& step = record(current);
+        path_.push_back(&step.vertex->getConfiguration());
+        const int predecessorID = step.predecessor->getID();
+        if (predecessorID == step.vertexID)
         {
             return;
         }

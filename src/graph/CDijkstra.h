@@ -2,6 +2,7 @@
 
 #include "graph/PriorityQueue.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,13 @@ class Metric;
 /// in the log and stop the operation; nothing here ends the process on bad ids.
 ///
 /// The record table and the heap keep their storage between searches, so repeated searches
-/// on a roadmap of unchanged size allocate nothing. Records and the path point into the
-/// searched graph's vertices: they are valid until the graph loses a vertex or `reset`.
+/// on a roadmap of unchanged size allocate nothing. A search costs what it explores, not the
+/// size of the roadmap: the table follows the graph's appended and removed vertices (their
+/// serials tell), and the heap starts lazily (see `PriorityQueue::startLazily`), so a
+/// bounded search that settles a few vertices touches only those and their neighbours, with
+/// the same results, ties included, as a table and heap built in full. Records and the path
+/// point into the searched graph's vertices: they are valid until the graph loses a vertex
+/// or `reset`.
 class CDijkstra
 {
 public:
@@ -72,8 +78,9 @@ public:
     /// The index of the record of vertex `id`, or -1 (logged) when there is none.
     int searchByID(int id);
 
-    /// The search records in vertex position order.
-    const std::vector<PriorityQueue::Record>& getRecords() const { return records_; }
+    /// The search records of the last search in vertex position order (empty after `reset`);
+    /// records the search never touched are brought up to date here.
+    const std::vector<PriorityQueue::Record>& getRecords() const;
 
 protected:
     /// The distance the goal-directed search uses as potential: the root of the active
@@ -88,21 +95,38 @@ private:
     /// `searchByID` with the usual case (ids equal positions) answered inline.
     int locateRecord(int id)
     {
-        if (id >= 0 && id < static_cast<int>(records_.size()) &&
-            records_[static_cast<std::size_t>(id)].vertexID == id)
+        if (id >= 0 && id < recordCount() && records_[static_cast<std::size_t>(id)].vertexID == id)
         {
             return id;
         }
         return searchByID(id);
     }
 
+    /// Records of the last search: the table's, or none after `reset`.
+    int recordCount() const { return searched_ ? static_cast<int>(records_.size()) : 0; }
+
+    /// Makes the table's vertices those of `graph`: keeps the leading ones that are still
+    /// the same vertices and takes in the rest.
+    void followGraph(const CGraph& graph);
+
+    PriorityQueue::Record& record(int index) { return queue_.record(index); }
+
+    /// The record's distance to `target` (`distance`), measured at most once per search.
+    float potential(PriorityQueue::Record& record, const CVector& target);
+
     Metric& activeMetric() const;
     void addMessage(const std::string& message) const;
 
     Metric* metricFamily_;
     CGraph* graph_ = nullptr;
-    PriorityQueue queue_;
-    std::vector<PriorityQueue::Record> records_;
+    // Mutable: `getRecords` brings the records a search never touched up to date.
+    mutable PriorityQueue queue_;
+    mutable std::vector<PriorityQueue::Record> records_;
+    /// The serial of each table vertex: with its address, it tells whether the graph still
+    /// holds it.
+    std::vector<std::uint32_t> serials_;
+    /// False after `reset`: the table then counts as empty.
+    bool searched_ = false;
     std::vector<const CVector*> path_;
 };
 

@@ -5,6 +5,7 @@
 #include "util/XMLNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace planex
@@ -24,14 +25,22 @@ const std::string* attributeValue(const XMLNode& node, const std::string& name)
     return attributes.empty() ? nullptr : &attributes.front()->second;
 }
 
+/// The next vertex serial of the process.
+std::uint32_t nextSerial()
+{
+    static std::atomic<std::uint32_t> counter{0};
+    return ++counter;
+}
+
 } // namespace
 
 CVertex::CVertex(int id, const CVector* configuration)
-    : id_(id), configuration_(configuration != nullptr ? *configuration : CVector())
+    : id_(id), serial_(nextSerial()),
+      configuration_(configuration != nullptr ? *configuration : CVector())
 {
 }
 
-CVertex::CVertex(XMLNode* node)
+CVertex::CVertex(XMLNode* node) : serial_(nextSerial())
 {
     fromXMLNode(node);
 }
@@ -100,6 +109,7 @@ bool CVertex::fromXMLNode(XMLNode* node)
         addSuccessor(successorID, stringToFloat(attributes[1]->second));
     }
     id_ = stringToInt(*id);
+    serial_ = nextSerial();
     configuration_ = CVector(stringToFloatList(*coords));
     return true;
 }

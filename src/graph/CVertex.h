@@ -3,6 +3,7 @@
 #include "util/CVector.h"
 #include "util/XMLInterface.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace planex
@@ -33,6 +34,12 @@ public:
     explicit CVertex(XMLNode* node);
 
     int getID() const { return id_; }
+    /// A number renewed whenever a vertex is made or its configuration read anew. Structures
+    /// that mirror a roadmap (the spatial index, the shortest-path table) tell by it and the
+    /// vertex's address whether the vertex at a position is still the one they hold: a new
+    /// vertex at the old address would also need the serial the old one had, which comes
+    /// round only after 2^32 further vertices. (It sits in the padding after the id.)
+    std::uint32_t getSerial() const { return serial_; }
     const CVector& getConfiguration() const { return configuration_; }
 
     int getSuccessorCount() const { return static_cast<int>(successors_.size()); }
@@ -68,6 +75,7 @@ private:
     std::vector<Successor>::const_iterator lowerBound(int id) const;
 
     int id_ = 0;
+    std::uint32_t serial_ = 0;
     std::vector<Successor> successors_;
     CVector configuration_;
 };

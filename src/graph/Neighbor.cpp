@@ -5,6 +5,7 @@
 #include "graph/NeighborCC.h"
 #include "graph/NeighborForest.h"
 #include "graph/NeighborHeuristicLoop.h"
+#include "graph/NeighborIndex.h"
 #include "graph/NeighborNearestK.h"
 #include "graph/NeighborVisibilitySampling.h"
 #include "robots/Metric.h"
@@ -22,6 +23,14 @@ namespace
 /// Trials per component of "Connected components" and of "Connected components-n".
 constexpr const char* kSingleTrial = "1";
 constexpr const char* kSeveralTrials = "3";
+
+/// Roadmaps below this size are scanned: the scan is as fast, and no index is kept.
+constexpr int kSmallestIndexedRoadmap = 256;
+/// An index at most this many vertices behind the roadmap catches up at once; one further
+/// behind (a roadmap read from a file, a method used once) is built only after this many
+/// scans, so that a single question never pays for a whole index.
+constexpr int kCatchUpAtOnce = 64;
+constexpr int kScansBeforeBuilding = 32;
 
 } // namespace
 
@@ -55,6 +64,8 @@ void Neighbor::reset()
 {
     for (const auto& method : getMethods())
         static_cast<Neighbor&>(*method).reset();
+    index_.reset();
+    scansWhileBehind_ = 0;
 }
 
 void Neighbor::setMaxNeighbors(float maxNeighbors)
@@ -87,8 +98,38 @@ int Neighbor::candidateLimit() const
     return static_cast<int>(maxNeighbors_);
 }
 
+void Neighbor::setSpatialIndex(bool enabled)
+{
+    spatialIndex_ = enabled;
+    for (const auto& method : getMethods())
+        static_cast<Neighbor&>(*method).setSpatialIndex(enabled);
+    if (!enabled)
+        index_.reset();
+}
+
 std::vector<CVertex*> Neighbor::nearestNeighbors(const CVertex& newVertex, CGraph& graph,
                                                  Metric& metric)
+{
+    if (spatialIndex_ && graph.getNumVertices() >= kSmallestIndexedRoadmap)
+    {
+        if (!index_)
+            index_ = std::make_unique<NeighborIndex>();
+        const int mostPending =
+            scansWhileBehind_ >= kScansBeforeBuilding ? INT_MAX : kCatchUpAtOnce;
+        std::vector<CVertex*> candidates;
+        if (index_->nearest(newVertex, graph, metric, candidateLimit(), maxDistance_, candidates,
+                            mostPending))
+        {
+            scansWhileBehind_ = 0;
+            return candidates;
+        }
+        ++scansWhileBehind_;
+    }
+    return scanNeighbors(newVertex, graph, metric);
+}
+
+std::vector<CVertex*> Neighbor::scanNeighbors(const CVertex& newVertex, CGraph& graph,
+                                              Metric& metric)
 {
     collector_.begin(newVertex, candidateLimit(), maxDistance_, metric);
     const int count = graph.getNumVertices();

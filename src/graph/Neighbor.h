@@ -3,6 +3,7 @@
 #include "components/PRMComponent.h"
 #include "graph/NeighborCollector.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class CVector;
 class CVertex;
 class MessageLog;
 class Metric;
+class NeighborIndex;
 
 /// The "Neighbor" family (neighbor selection: which roadmap vertices a new vertex tries to
 /// join, nearest first) and the base class of its methods.
@@ -66,6 +68,11 @@ public:
     /// The active method.
     Neighbor* getActiveNeighbor() const;
 
+    /// Whether the nearest-neighbor scan may be answered by the spatial index (on by
+    /// default; the answers are the same either way). The family passes it to every method.
+    void setSpatialIndex(bool enabled);
+    bool usesSpatialIndex() const { return spatialIndex_; }
+
 protected:
     /// A method of the family, with "Max distance" and "Max neighbors".
     explicit Neighbor(std::string methodName);
@@ -78,8 +85,12 @@ protected:
     int candidateLimit() const;
 
     /// The nearest-neighbor scan: every vertex of the graph, in position order, offered to
-    /// the collector.
+    /// the collector. On larger roadmaps the spatial index gives the same answer without
+    /// measuring every vertex.
     std::vector<CVertex*> nearestNeighbors(const CVertex& newVertex, CGraph& graph, Metric& metric);
+
+    /// The scan itself, whatever the index could do.
+    std::vector<CVertex*> scanNeighbors(const CVertex& newVertex, CGraph& graph, Metric& metric);
 
     /// True when the straight motion between `a` and `b` of the metric's robot is free of
     /// the scene's obstacles.
@@ -92,6 +103,11 @@ protected:
 private:
     float maxDistance_ = 0.0f;
     float maxNeighbors_ = 0.0f;
+    bool spatialIndex_ = true;
+    /// Made at the first scan of a roadmap large enough for it.
+    std::unique_ptr<NeighborIndex> index_;
+    /// Scans answered without the index while it was far behind the roadmap.
+    int scansWhileBehind_ = 0;
 };
 
 } // namespace planex

@@ -2,15 +2,16 @@
 
 #include "util/Messages.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace planex
 {
 
-inline bool PriorityQueue::less(int i, int j) const
+inline bool PriorityQueue::less(int i, int j)
 {
-    const float keyI = heap_[static_cast<std::size_t>(i)].key;
-    const float keyJ = heap_[static_cast<std::size_t>(j)].key;
+    const float keyI = slot(i).key;
+    const float keyJ = slot(j).key;
     if (keyI == keyJ || keyI == kInfinite)
     {
         return false;
@@ -24,22 +25,40 @@ inline bool PriorityQueue::less(int i, int j) const
 
 inline void PriorityQueue::swap(int i, int j)
 {
-    Entry& a = heap_[static_cast<std::size_t>(i)];
-    Entry& b = heap_[static_cast<std::size_t>(j)];
+    Entry& a = slot(i);
+    Entry& b = slot(j);
     std::swap(a, b);
-    (*records_)[static_cast<std::size_t>(a.record)].heapPosition = i;
-    (*records_)[static_cast<std::size_t>(b.record)].heapPosition = j;
+    record(a.record).heapPosition = i;
+    record(b.record).heapPosition = j;
+}
+
+void PriorityQueue::newGeneration(std::vector<Record>& records)
+{
+    if (heap_.size() < records.size())
+        heap_.resize(records.size(), Entry{kInfinite, 0, 0});
+    if (++generation_ == 0)
+    {
+        // After four billion searches the generations wrap: start them over. Records not
+        // in this table keep old generations and are reset as they come in.
+        for (Entry& entry : heap_)
+            entry.generation = 0;
+        for (Record& record : records)
+            record.generation = 0;
+        generation_ = 1;
+    }
 }
 
 void PriorityQueue::build(std::vector<Record>& records)
 {
     records_ = &records;
-    heap_.clear();
+    newGeneration(records);
+    size_ = static_cast<int>(records.size());
     int start = -1;
     for (std::size_t index = 0; index < records.size(); ++index)
     {
-        heap_.push_back(Entry{records[index].key, static_cast<int>(index)});
+        heap_[index] = Entry{records[index].key, static_cast<int>(index), generation_};
         records[index].heapPosition = static_cast<int>(index);
+        records[index].generation = generation_;
         if (records[index].key == 0.0f)
         {
             start = static_cast<int>(index);
@@ -47,14 +66,22 @@ void PriorityQueue::build(std::vector<Record>& records)
     }
     if (start < 0)
     {
+        size_ = 0;
         fatalError("priorityqueue: startvertex not found");
     }
     reSort(start);
 }
 
+void PriorityQueue::startLazily(std::vector<Record>& records)
+{
+    records_ = &records;
+    newGeneration(records);
+    size_ = static_cast<int>(records.size());
+}
+
 void PriorityQueue::reSort(int position)
 {
-    if (heap_.empty())
+    if (size_ == 0)
     {
         fatalError("reSort, trying to resort when no elements present");
     }
@@ -62,14 +89,14 @@ void PriorityQueue::reSort(int position)
     {
         fatalError("reSort, position outside the heap");
     }
-    Entry& moved = heap_[static_cast<std::size_t>(position)];
-    moved.key = (*records_)[static_cast<std::size_t>(moved.record)].key;
+    Entry& moved = slot(position);
+    moved.key = record(moved.record).key;
     int child = position;
     while (child > 0)
     {
         const int parent = (child - 1) / 2;
-        const float parentKey = heap_[static_cast<std::size_t>(parent)].key;
-        const float childKey = heap_[static_cast<std::size_t>(child)].key;
+        const float parentKey = slot(parent).key;
+        const float childKey = slot(child).key;
         if (parentKey == childKey)
         {
             return;
@@ -111,15 +138,15 @@ void PriorityQueue::siftDown(int position)
 
 int PriorityQueue::extractMinRecord()
 {
-    if (heap_.empty())
+    if (size_ == 0)
     {
         fatalError("extractMin, heap underflow");
     }
-    const int minimum = heap_.front().record;
-    swap(0, size() - 1);
-    heap_.pop_back();
-    (*records_)[static_cast<std::size_t>(minimum)].heapPosition = kNotInHeap;
-    if (!heap_.empty())
+    const int minimum = slot(0).record;
+    swap(0, size_ - 1);
+    --size_;
+    record(minimum).heapPosition = kNotInHeap;
+    if (size_ > 0)
     {
         siftDown(0);
     }
@@ -128,8 +155,8 @@ int PriorityQueue::extractMinRecord()
 
 CVertex* PriorityQueue::extractMin()
 {
-    const int record = extractMinRecord();
-    return (*records_)[static_cast<std::size_t>(record)].vertex;
+    const int index = extractMinRecord();
+    return record(index).vertex;
 }
 
 } // namespace planex

@@ -443,3 +443,242 @@ TEST(CDijkstraTest, PathLengthSplitsTranslationFromRotation)
     EXPECT_FLOAT_EQ(translation, 5.0f);
     EXPECT_EQ(rotation, 0.0f);
 }
+
+namespace
+{
+
+// The implementation before the lazy table and heap, kept as the oracle: a record for every
+// vertex and a heap built over all of them before each search.
+class ReferenceQueue
+{
+public:
+    using Record = PriorityQueue::Record;
+    static constexpr float kInfinite = PriorityQueue::kInfinite;
+
+    void build(std::vector<Record>& records)
+    {
+        records_ = &records;
+        heap_.clear();
+        int start = -1;
+        for (std::size_t index = 0; index < records.size(); ++index)
+        {
+            heap_.push_back(Entry{records[index].key, static_cast<int>(index)});
+            records[index].heapPosition = static_cast<int>(index);
+            if (records[index].key == 0.0f)
+                start = static_cast<int>(index);
+        }
+        reSort(start);
+    }
+
+    void reSort(int position)
+    {
+        Entry& moved = heap_[static_cast<std::size_t>(position)];
+        moved.key = (*records_)[static_cast<std::size_t>(moved.record)].key;
+        int child = position;
+        while (child > 0)
+        {
+            const int parent = (child - 1) / 2;
+            const float parentKey = heap_[static_cast<std::size_t>(parent)].key;
+            const float childKey = heap_[static_cast<std::size_t>(child)].key;
+            if (parentKey == childKey)
+                return;
+            if (parentKey != kInfinite && (childKey == kInfinite || parentKey <= childKey))
+                return;
+            swap(parent, child);
+            child = parent;
+        }
+    }
+
+    int extractMinRecord()
+    {
+        const int minimum = heap_.front().record;
+        swap(0, static_cast<int>(heap_.size()) - 1);
+        heap_.pop_back();
+        (*records_)[static_cast<std::size_t>(minimum)].heapPosition = PriorityQueue::kNotInHeap;
+        if (!heap_.empty())
+            siftDown(0);
+        return minimum;
+    }
+
+    bool empty() const { return heap_.empty(); }
+
+private:
+    struct Entry
+    {
+        float key;
+        int record;
+    };
+
+    bool less(int i, int j) const
+    {
+        const float keyI = heap_[static_cast<std::size_t>(i)].key;
+        const float keyJ = heap_[static_cast<std::size_t>(j)].key;
+        if (keyI == keyJ || keyI == kInfinite)
+            return false;
+        if (keyJ == kInfinite)
+            return true;
+        return keyI < keyJ;
+    }
+
+    void swap(int i, int j)
+    {
+        Entry& a = heap_[static_cast<std::size_t>(i)];
+        Entry& b = heap_[static_cast<std::size_t>(j)];
+        std::swap(a, b);
+        (*records_)[static_cast<std::size_t>(a.record)].heapPosition = i;
+        (*records_)[static_cast<std::size_t>(b.record)].heapPosition = j;
+    }
+
+    void siftDown(int position)
+    {
+        const int count = static_cast<int>(heap_.size());
+        int current = position;
+        while (true)
+        {
+            int smallest = current;
+            const int left = 2 * current + 1;
+            const int right = left + 1;
+            if (left < count && less(left, current))
+                smallest = left;
+            if (right < count && less(right, smallest))
+                smallest = right;
+            if (smallest == current)
+                return;
+            swap(current, smallest);
+            current = smallest;
+        }
+    }
+
+    std::vector<Record>* records_ = nullptr;
+    std::vector<Entry> heap_;
+};
+
+/// The former search: a full record table, the start lifted, then Dijkstra (bounded: A* with
+/// the metric distance to the target as potential). Returns the bounded answer; `records`
+/// holds every key and predecessor afterwards.
+bool referenceSearch(CGraph& graph, Metric& metric, int start, int target, float factor,
+                     std::vector<PriorityQueue::Record>& records)
+{
+    using Record = PriorityQueue::Record;
+    constexpr float kInfinite = PriorityQueue::kInfinite;
+    const auto distance = [&metric](const CVector& a, const CVector& b)
+    { return std::sqrt(metric.distance(a, b, false)); };
+    records.clear();
+    for (int position = 0; position < graph.getNumVertices(); ++position)
+    {
+        CVertex* vertex = graph.getVertex(position);
+        records.push_back(Record{vertex, vertex->getID(), kInfinite, nullptr, -1});
+    }
+    Record& startRecord = records[static_cast<std::size_t>(start)];
+    startRecord.predecessor = startRecord.vertex;
+    startRecord.key = 0.0f;
+    ReferenceQueue queue;
+    queue.build(records);
+    const bool bounded = target >= 0;
+    float bound = 0.0f;
+    const CVector* targetConfiguration = nullptr;
+    if (bounded)
+    {
+        targetConfiguration = &records[static_cast<std::size_t>(target)].vertex->getConfiguration();
+        const float direct = distance(*targetConfiguration, startRecord.vertex->getConfiguration());
+        startRecord.key = direct;
+        queue.reSort(startRecord.heapPosition);
+        bound = direct * factor;
+    }
+    while (!queue.empty())
+    {
+        const Record& u = records[static_cast<std::size_t>(queue.extractMinRecord())];
+        if (bounded && u.vertexID == target)
+            return false;
+        if (u.key == kInfinite)
+            return false;
+        if (bounded && u.key > bound)
+            return true;
+        const float potentialU =
+            bounded ? distance(u.vertex->getConfiguration(), *targetConfiguration) : 0.0f;
+        for (const CVertex::Successor& successor : u.vertex->getSuccessors())
+        {
+            Record& v = records[static_cast<std::size_t>(successor.id)];
+            if (v.heapPosition == PriorityQueue::kNotInHeap)
+                continue;
+            const float newKey =
+                bounded ? u.key + successor.dist - potentialU +
+                              distance(v.vertex->getConfiguration(), *targetConfiguration)
+                        : u.key + successor.dist;
+            if (v.key == kInfinite || v.key > newKey)
+            {
+                v.predecessor = u.vertex;
+                v.key = newKey;
+                queue.reSort(v.heapPosition);
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The lazy table and heap against the former implementation: on random roadmaps that grow
+// and lose vertices between searches, with weights that tie often, every bounded answer and
+// every key and predecessor of a full search are the same, and so is every path.
+TEST(CDijkstraTest, SearchesAnswerAsTheFormerFullTableAndHeap)
+{
+    std::mt19937 random(29);
+    Fixture f;
+    std::vector<PriorityQueue::Record> expected;
+    Metric& metric = *static_cast<Metric*>(f.metricFamily.getActiveMethod());
+    for (int round = 0; round < 300; ++round)
+    {
+        // Grow (or now and then shrink) the roadmap; small integer coordinates and weights
+        // give many equal keys.
+        const int change = static_cast<int>(random() % 10);
+        if (change == 0 && f.graph.getNumVertices() > 2)
+        {
+            f.graph.removeVertex(f.graph.getNumVertices() - 1);
+        }
+        else
+        {
+            const int added = 1 + static_cast<int>(random() % 4);
+            for (int i = 0; i < added; ++i)
+            {
+                const int id = f.addPoint(static_cast<float>(random() % 12),
+                                          static_cast<float>(random() % 12));
+                for (int edge = 0; edge < 3 && id > 0; ++edge)
+                {
+                    const int other = static_cast<int>(random() % static_cast<unsigned>(id));
+                    if (!f.graph.getVertex(id)->hasSuccessor(other))
+                        f.graph.addEdge(id, other, static_cast<float>(1 + random() % 6));
+                }
+            }
+        }
+        const int count = f.graph.getNumVertices();
+        if (count < 2)
+            continue;
+        if (random() % 3 == 0)
+            f.dijkstra.reset();
+        const int start = static_cast<int>(random() % static_cast<unsigned>(count));
+        const int target = static_cast<int>(random() % static_cast<unsigned>(count));
+        const float factor = 1.0f + static_cast<float>(random() % 5);
+        SCOPED_TRACE("round " + std::to_string(round));
+
+        const bool answer = referenceSearch(f.graph, metric, start, target, factor, expected);
+        ASSERT_EQ(f.dijkstra.computeDijkstra(f.graph, start, target, factor), answer);
+        const std::vector<PriorityQueue::Record>& bounded = f.dijkstra.getRecords();
+        ASSERT_EQ(bounded.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_EQ(bounded[i].key, expected[i].key) << i;
+            ASSERT_EQ(bounded[i].predecessor, expected[i].predecessor) << i;
+        }
+
+        referenceSearch(f.graph, metric, start, -1, 0.0f, expected);
+        f.dijkstra.computeDijkstra(f.graph, start);
+        const std::vector<PriorityQueue::Record>& full = f.dijkstra.getRecords();
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            ASSERT_EQ(full[i].key, expected[i].key) << i;
+            ASSERT_EQ(full[i].predecessor, expected[i].predecessor) << i;
+        }
+    }
+    EXPECT_TRUE(f.log.empty());
+}
