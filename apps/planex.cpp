@@ -355,20 +355,19 @@ int check(int argc, char** argv)
     }
 
     planex::PRM prm(false);
+    const std::string quotedProblem = "'" + problem + "'";
     if (!prm.loadXML(problem))
     {
-        std::fprintf(stderr, "planex: cannot load the problem file '%s'\n", problem.c_str());
-        flushMessages(prm);
+        if (!reportMessages(prm, "cannot load the problem file " + quotedProblem))
+            std::fprintf(stderr, "planex: cannot load the problem file %s\n",
+                         quotedProblem.c_str());
         return kExitFailure;
     }
-    flushMessages(prm);
+    if (reportMessages(prm, "cannot load the problem file " + quotedProblem))
+        return kExitFailure;
     prm.createEnvironment();
-    if (!prm.getMessages().empty())
-    {
-        std::fprintf(stderr, "planex: the scene of '%s' could not be built\n", problem.c_str());
-        flushMessages(prm);
+    if (reportMessages(prm, "cannot build the scene of " + quotedProblem))
         return kExitFailure;
-    }
     prm.getComponent("Local planner")->selectMethod(kCertifiedPlanner);
     if (!prm.loadPath(pathFile))
     {
