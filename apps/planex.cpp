@@ -413,7 +413,7 @@ int view(int argc, char** argv)
         return kExitFailure;
     }
     return writeView(prm, problemFile, directory, "path read from " + pathFile) ? kExitOk
-                                                                                  : kExitFailure;
+                                                                                : kExitFailure;
 }
 
 std::string configurationText(const planex::CVector& configuration)

@@ -168,7 +168,8 @@ std::vector<std::string> PRM::writeView(const std::string& directory, const std:
     const GltfScene scene(snapshot);
     const std::string glb = scene.glb();
     std::vector<std::string> written;
-    auto write = [&](const std::string& name, const std::string& content) {
+    auto write = [&](const std::string& name, const std::string& content)
+    {
         const std::string file = directory + "/" + name;
         if (!File::write(file, content))
         {

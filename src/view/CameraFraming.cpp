@@ -105,8 +105,8 @@ bool CameraFraming::frame(const kinetra::ViewerSnapshot& snapshot, int subject, 
     }
     radius = std::max(radius, 1.0);
     const double distance = radius / std::sin(GltfScene::kVerticalFieldOfView * 0.5);
-    const std::array<double, 3> direction = planar ? std::array<double, 3>{0.0, -0.4, 1.0}
-                                                   : std::array<double, 3>{0.6, -0.8, 0.55};
+    const std::array<double, 3> direction =
+        planar ? std::array<double, 3>{0.0, -0.4, 1.0} : std::array<double, 3>{0.6, -0.8, 0.55};
     const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
                                     direction[2] * direction[2]);
     for (int axis = 0; axis < 3; ++axis)

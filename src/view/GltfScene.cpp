@@ -78,10 +78,8 @@ public:
     {
         const int view = addView(values.data(), values.size() * sizeof(float), target);
         const std::size_t count = values.size() / static_cast<std::size_t>(components);
-        Json accessor = {{"bufferView", view},
-                         {"componentType", kFloat},
-                         {"count", count},
-                         {"type", type}};
+        Json accessor = {
+            {"bufferView", view}, {"componentType", kFloat}, {"count", count}, {"type", type}};
         if (bounds)
         {
             std::vector<float> low(components, std::numeric_limits<float>::max());
@@ -163,7 +161,8 @@ Quaternion lookAt(const kinetra::ViewerCamera& camera)
         return Vector{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
                       a[0] * b[1] - a[1] * b[0]};
     };
-    auto unit = [](const Vector& v) {
+    auto unit = [](const Vector& v)
+    {
         const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         return length > 0.0 ? Vector{v[0] / length, v[1] / length, v[2] / length}
                             : Vector{0.0, 0.0, 0.0};
@@ -174,8 +173,8 @@ Quaternion lookAt(const kinetra::ViewerCamera& camera)
         back = {0.0, 0.0, 1.0};
     Vector right = unit(cross({camera.up[0], camera.up[1], camera.up[2]}, back));
     if (right == Vector{0.0, 0.0, 0.0}) // up along the line of sight: any right will do
-        right = unit(cross(std::abs(back[0]) < 0.9 ? Vector{1.0, 0.0, 0.0} : Vector{0.0, 1.0, 0.0},
-                           back));
+        right = unit(
+            cross(std::abs(back[0]) < 0.9 ? Vector{1.0, 0.0, 0.0} : Vector{0.0, 1.0, 0.0}, back));
     const Vector up = cross(back, right);
     // The rotation matrix has the columns right, up, back.
     const double m00 = right[0], m01 = up[0], m02 = back[0];
@@ -263,12 +262,12 @@ std::pair<std::string, Channel> sampled(const Channel& channel)
         if (k > 0 && !channel.interpolate[k])
         {
             const float previous = channel.times[k - 1];
-            const float held = channel.times[k] - std::min(kJumpHold, (channel.times[k] - previous) / 2);
+            const float held =
+                channel.times[k] - std::min(kJumpHold, (channel.times[k] - previous) / 2);
             if (held > previous && held < channel.times[k])
             {
                 result.times.push_back(held);
-                result.values.insert(result.values.end(),
-                                     channel.values.begin() + (k - 1) * size,
+                result.values.insert(result.values.end(), channel.values.begin() + (k - 1) * size,
                                      channel.values.begin() + k * size);
             }
         }
@@ -289,7 +288,8 @@ GltfScene::GltfScene(const kinetra::ViewerSnapshot& snapshot)
     Json materials = Json::array();
     std::map<std::array<float, 4>, int> materialOf;
 
-    auto material = [&](const kinetra::ViewerColor& color) {
+    auto material = [&](const kinetra::ViewerColor& color)
+    {
         const auto found = materialOf.find(color);
         if (found != materialOf.end())
             return found->second;
@@ -315,7 +315,8 @@ GltfScene::GltfScene(const kinetra::ViewerSnapshot& snapshot)
     // one mesh.
     std::unordered_map<std::string, int> meshOf;
     auto mesh = [&](const std::map<std::pair<int, PrimitiveKind>, PrimitiveData>& primitives,
-                    const std::string& name) {
+                    const std::string& name)
+    {
         std::string signature;
         for (const auto& [key, data] : primitives)
         {
@@ -336,7 +337,8 @@ GltfScene::GltfScene(const kinetra::ViewerSnapshot& snapshot)
             Json attributes = {
                 {"POSITION", buffer.addFloats(data.positions, 3, "VEC3", kArrayBuffer, true)}};
             if (!data.normals.empty())
-                attributes["NORMAL"] = buffer.addFloats(data.normals, 3, "VEC3", kArrayBuffer, false);
+                attributes["NORMAL"] =
+                    buffer.addFloats(data.normals, 3, "VEC3", kArrayBuffer, false);
             list.push_back(
                 {{"attributes", std::move(attributes)},
                  {"indices", buffer.addIndices(data.indices)},
@@ -369,9 +371,9 @@ GltfScene::GltfScene(const kinetra::ViewerSnapshot& snapshot)
         if (!root && (!group.shownInViewer || nodeOf.count(group.parent) == 0))
             continue;
         Json node;
-        node["name"] = root ? std::string(kRootName)
-                            : !group.label.empty() ? group.label
-                                                   : "group " + std::to_string(group.id);
+        node["name"] = root                   ? std::string(kRootName)
+                       : !group.label.empty() ? group.label
+                                              : "group " + std::to_string(group.id);
         if (group.position != std::array<float, 3>{0.0f, 0.0f, 0.0f})
             node["translation"] = jsonVector(group.position);
         const Quaternion rotation = normalized(
@@ -390,7 +392,8 @@ GltfScene::GltfScene(const kinetra::ViewerSnapshot& snapshot)
             if (shape.vertexCount() == 0)
                 continue;
             const int materialIndex = material(object->color);
-            auto addPart = [&](PrimitiveKind kind, const std::vector<std::uint32_t>& indices) {
+            auto addPart = [&](PrimitiveKind kind, const std::vector<std::uint32_t>& indices)
+            {
                 if (indices.empty())
                     return;
                 PrimitiveData& data = primitives[{materialIndex, kind}];
@@ -425,16 +428,17 @@ GltfScene::GltfScene(const kinetra::ViewerSnapshot& snapshot)
 
     // The camera.
     const kinetra::ViewerCamera& camera = snapshot.camera;
-    const double distance = std::hypot(camera.eye[0] - camera.target[0],
-                                       camera.eye[1] - camera.target[1],
-                                       camera.eye[2] - camera.target[2]);
+    const double distance =
+        std::hypot(camera.eye[0] - camera.target[0], camera.eye[1] - camera.target[1],
+                   camera.eye[2] - camera.target[2]);
     const double reach = distance > 0.0 ? distance : 1.0;
     const Quaternion view = lookAt(camera);
-    nodes.push_back({{"name", kCameraName},
-                     {"camera", 0},
-                     {"translation", jsonVector(camera.eye)},
-                     {"rotation", {view.x, view.y, view.z, view.w}},
-                     {"extras", {{"target", jsonVector(camera.target)}, {"up", jsonVector(camera.up)}}}});
+    nodes.push_back(
+        {{"name", kCameraName},
+         {"camera", 0},
+         {"translation", jsonVector(camera.eye)},
+         {"rotation", {view.x, view.y, view.z, view.w}},
+         {"extras", {{"target", jsonVector(camera.target)}, {"up", jsonVector(camera.up)}}}});
     const int cameraNode = static_cast<int>(nodes.size()) - 1;
     Json cameras = Json::array({{{"name", kCameraName},
                                  {"type", "perspective"},
@@ -468,9 +472,9 @@ GltfScene::GltfScene(const kinetra::ViewerSnapshot& snapshot)
                     Quaternion q = keyRotation(key);
                     // q and -q are the same rotation; keeping neighbours on one side makes
                     // every viewer turn the short way.
-                    if (!rotation.times.empty() && q.x * previous.x + q.y * previous.y +
-                                                           q.z * previous.z + q.w * previous.w <
-                                                       0.0f)
+                    if (!rotation.times.empty() &&
+                        q.x * previous.x + q.y * previous.y + q.z * previous.z + q.w * previous.w <
+                            0.0f)
                         q = {-q.x, -q.y, -q.z, -q.w};
                     previous = q;
                     const float value[4] = {q.x, q.y, q.z, q.w};
@@ -523,17 +527,18 @@ GltfScene::GltfScene(const kinetra::ViewerSnapshot& snapshot)
                             .emplace(keys.times,
                                      buffer.addFloats(keys.times, 1, "SCALAR", std::nullopt, true))
                             .first;
-            const int output = buffer.addFloats(keys.values, keys.components,
-                                                keys.components == 4 ? "VEC4" : "VEC3",
-                                                std::nullopt, false);
+            const int output =
+                buffer.addFloats(keys.values, keys.components,
+                                 keys.components == 4 ? "VEC4" : "VEC3", std::nullopt, false);
             samplers.push_back(
                 {{"input", input->second}, {"interpolation", interpolation}, {"output", output}});
             targets.push_back({{"sampler", static_cast<int>(samplers.size()) - 1},
                                {"target", {{"node", keys.node}, {"path", keys.path}}}});
             duration_ = std::max(duration_, keys.times.back());
         }
-        animations.push_back(
-            {{"name", kAnimationName}, {"channels", std::move(targets)}, {"samplers", std::move(samplers)}});
+        animations.push_back({{"name", kAnimationName},
+                              {"channels", std::move(targets)},
+                              {"samplers", std::move(samplers)}});
     }
 
     Json document = {{"asset", {{"version", "2.0"}, {"generator", "planex"}}},
@@ -563,12 +568,12 @@ std::string GltfScene::glb() const
     auto padded = [](std::size_t size) { return (size + 3) / 4 * 4; };
     const std::size_t jsonLength = padded(json_.size());
     const std::size_t binaryLength = padded(binary_.size());
-    const std::size_t total =
-        12 + 8 + jsonLength + (binary_.empty() ? 0 : 8 + binaryLength);
+    const std::size_t total = 12 + 8 + jsonLength + (binary_.empty() ? 0 : 8 + binaryLength);
 
     std::string file;
     file.reserve(total);
-    auto word = [&file](std::uint32_t value) {
+    auto word = [&file](std::uint32_t value)
+    {
         // glTF is little-endian throughout.
         for (int shift = 0; shift < 32; shift += 8)
             file.push_back(static_cast<char>((value >> shift) & 0xFF));

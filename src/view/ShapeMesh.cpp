@@ -65,7 +65,8 @@ ShapeMesh::ShapeMesh(const kinetra::ViewerObject& object)
                               object.quaternion[3]};
     for (std::size_t i = 0; i + 2 < positions_.size(); i += 3)
     {
-        const Vector turned = rotate(rotation, {positions_[i], positions_[i + 1], positions_[i + 2]});
+        const Vector turned =
+            rotate(rotation, {positions_[i], positions_[i + 1], positions_[i + 2]});
         for (int axis = 0; axis < 3; ++axis)
             positions_[i + axis] = static_cast<float>(turned[axis] + object.centre[axis]);
     }

@@ -80,7 +80,8 @@ SnapshotPose::SnapshotPose(const kinetra::ViewerSnapshot& snapshot, float time)
         {
             if (const auto b = bracket(keys->second, KIN_KEY_POSITION, time))
                 position = mix(b->before->position, b->after->position, b->fraction);
-            if (const auto b = bracket(keys->second, KIN_KEY_QUATERNION | KIN_KEY_ORIENTATION, time))
+            if (const auto b =
+                    bracket(keys->second, KIN_KEY_QUATERNION | KIN_KEY_ORIENTATION, time))
                 rotation = slerp(rotationOf(*b->before), rotationOf(*b->after), b->fraction);
             if (const auto b = bracket(keys->second, KIN_KEY_SCALING, time))
                 scaling = mix(b->before->scaling, b->after->scaling, b->fraction);

@@ -37,9 +37,9 @@ constexpr double kLegendHeightPerExtent = 0.12;
 /// A drawn shape seen from above: a filled outline or a set of segments.
 struct Outline
 {
-    std::vector<Point> polygon;                      // convex outline of a solid
-    std::vector<std::array<Point, 3>> triangles;     // a mesh's triangles
-    std::vector<std::array<Point, 2>> segments;      // polylines
+    std::vector<Point> polygon;                  // convex outline of a solid
+    std::vector<std::array<Point, 3>> triangles; // a mesh's triangles
+    std::vector<std::array<Point, 2>> segments;  // polylines
     std::string fill;
 };
 
@@ -79,9 +79,8 @@ std::string escaped(const std::string& text)
 std::string hexColor(const kinetra::ViewerColor& color)
 {
     char text[8];
-    auto channel = [](float value) {
-        return static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-    };
+    auto channel = [](float value)
+    { return static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
     std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(color[0]), channel(color[1]),
                   channel(color[2]));
     return text;
@@ -94,9 +93,8 @@ std::vector<Point> convexHull(std::vector<Point> points)
     points.erase(std::unique(points.begin(), points.end()), points.end());
     if (points.size() < 3)
         return points;
-    auto turn = [](const Point& o, const Point& a, const Point& b) {
-        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-    };
+    auto turn = [](const Point& o, const Point& a, const Point& b)
+    { return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]); };
     std::vector<Point> hull(2 * points.size());
     std::size_t k = 0;
     for (const Point& p : points)
@@ -163,7 +161,8 @@ public:
     std::string text;
     double unit = 1.0;
 
-    static std::string at(const Point& p) { return number(p[0]) + "," + number(-p[1]); }
+    /// A point of the drawing: SVG's y runs downwards (0.0 - y: no "-0" for 0).
+    static std::string at(const Point& p) { return number(p[0]) + "," + number(0.0 - p[1]); }
 
     void polygon(const std::vector<Point>& points, const std::string& fill, double opacity,
                  const std::string& stroke, double width)
@@ -186,8 +185,8 @@ public:
         text += "<polyline id=\"" + id + "\" points=\"";
         for (const auto& p : points)
             text += at({p[0], p[1]}) + " ";
-        text += "\" fill=\"none\" stroke=\"" + color + "\" stroke-width=\"" +
-                number(width * unit) + "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
+        text += "\" fill=\"none\" stroke=\"" + color + "\" stroke-width=\"" + number(width * unit) +
+                "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
     }
 
     void outlines(const std::vector<Outline>& shapes, const std::string& fill, double opacity,
@@ -203,8 +202,8 @@ public:
                 // silhouette.
                 text += "<path d=\"";
                 for (const auto& triangle : shape.triangles)
-                    text += "M" + at(triangle[0]) + "L" + at(triangle[1]) + "L" + at(triangle[2]) +
-                            "Z";
+                    text +=
+                        "M" + at(triangle[0]) + "L" + at(triangle[1]) + "L" + at(triangle[2]) + "Z";
                 text += "\" fill=\"" + color + "\" fill-opacity=\"" + number(opacity) +
                         "\" stroke=\"none\"/>\n";
             }
@@ -223,7 +222,7 @@ public:
     {
         const Point point{p[0], p[1]};
         text += "<g id=\"" + label + "\"><circle cx=\"" + number(point[0]) + "\" cy=\"" +
-                number(-point[1]) + "\" r=\"" + number(5 * unit) + "\" fill=\"" + color +
+                number(0.0 - point[1]) + "\" r=\"" + number(5 * unit) + "\" fill=\"" + color +
                 "\" stroke=\"white\" stroke-width=\"" + number(unit) + "\"/>";
         text += "<text x=\"" + number(point[0] + 7 * unit) + "\" y=\"" +
                 number(-point[1] - 7 * unit) + "\" font-size=\"" + number(14 * unit) +
@@ -260,12 +259,12 @@ TopView::TopView(const kinetra::ViewerSnapshot& snapshot, const TopViewContent& 
 {
     const SnapshotPose still(snapshot, 0.0f);
     const std::vector<Outline> obstacles = outlinesOf(snapshot, content.obstacles, still);
-    const std::vector<Outline> outline =
-        content.outline >= 0 ? outlinesOf(snapshot, content.outline, still)
-                             : std::vector<Outline>{};
-    const std::vector<Outline> roadmap =
-        content.roadmap >= 0 ? outlinesOf(snapshot, content.roadmap, still)
-                             : std::vector<Outline>{};
+    const std::vector<Outline> outline = content.outline >= 0
+                                             ? outlinesOf(snapshot, content.outline, still)
+                                             : std::vector<Outline>{};
+    const std::vector<Outline> roadmap = content.roadmap >= 0
+                                             ? outlinesOf(snapshot, content.roadmap, still)
+                                             : std::vector<Outline>{};
 
     // The robot at evenly spread moments of its animation (none without key states).
     float duration = 0.0f;
@@ -335,10 +334,9 @@ TopView::TopView(const kinetra::ViewerSnapshot& snapshot, const TopViewContent& 
                 escaped(content.title) + "</text>\n";
     double x = left + margin;
     const double key = row + 1.6 * size;
-    for (const auto& [color, name] : {std::pair{kRoadmapColor, "roadmap"},
-                                      std::pair{kQueryPathColor, "query path"},
-                                      std::pair{kOptimizedPathColor, "optimized path"},
-                                      std::pair{kRobotColor, "robot"}})
+    for (const auto& [color, name] :
+         {std::pair{kRoadmapColor, "roadmap"}, std::pair{kQueryPathColor, "query path"},
+          std::pair{kOptimizedPathColor, "optimized path"}, std::pair{kRobotColor, "robot"}})
     {
         svg.text += "<rect x=\"" + number(x) + "\" y=\"" + number(key - 0.7 * size) +
                     "\" width=\"" + number(1.5 * size) + "\" height=\"" + number(0.7 * size) +

@@ -22,9 +22,8 @@ std::string base64(const std::string& bytes)
     text.reserve((bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3)
     {
-        const auto byte = [&](std::size_t k) {
-            return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
-        };
+        const auto byte = [&](std::size_t k)
+        { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
         const unsigned value = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
         text += kDigits[(value >> 18) & 63];
         text += kDigits[(value >> 12) & 63];
@@ -116,11 +115,14 @@ std::string ViewPage::html(const std::string& glb, const ViewLegend& legend,
                                          {"note", legend.note}};
     std::string title;
     for (const char c : "planex: " + legend.problem)
-        title += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+        title += c == '<'   ? std::string("&lt;")
+                 : c == '&' ? std::string("&amp;")
+                            : std::string(1, c);
 
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>" + title + "</title>\n</head>\n<body>\n";
+                       "<title>" +
+                       title + "</title>\n</head>\n<body>\n";
     page += "<script type=\"application/json\" id=\"planex-legend\">" + jsonInScript(data.dump()) +
             "</script>\n";
     page += "<script type=\"text/plain\" id=\"planex-scene\">" + base64(glb) + "</script>\n";

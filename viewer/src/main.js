@@ -16,6 +16,8 @@ const LAYERS = [
 const BACKGROUND = 0xf3f4f6;
 // Obstacles seen through: what is behind or inside them (a corridor, a hole) shows.
 const SEE_THROUGH_OPACITY = 0.3;
+// The robot copies a path is drawn with are faint, so that the moving robot stands out.
+const PATH_COPY_OPACITY = 0.2;
 
 const STYLE = `
 html, body { margin: 0; height: 100%; overflow: hidden; background: #f3f4f6;
@@ -152,11 +154,15 @@ function start() {
     renderer.render(scene, camera);
   }
 
+  // On a wide window the picture is centred in the room right of the panel.
   function resize() {
     const width = window.innerWidth;
     const height = window.innerHeight;
     renderer.setSize(width, height, false);
     camera.aspect = width / Math.max(height, 1);
+    const panel = document.getElementById('panel').getBoundingClientRect().right;
+    if (width > 3 * panel) camera.setViewOffset(width + panel, height, 0, 0, width, height);
+    else camera.clearViewOffset();
     camera.updateProjectionMatrix();
   }
 
@@ -277,6 +283,16 @@ function start() {
         layers[layer.key] = { nodes, box };
         box.addEventListener('change', () => setLayer(layer.key, box.checked));
       }
+      for (const key of ['queryPath', 'optimizedPath'])
+        for (const node of layers[key] ? layers[key].nodes : [])
+          node.traverse((child) => {
+            if (!child.isMesh) return;
+            child.material = child.material.clone();
+            child.material.transparent = true;
+            child.material.opacity *= PATH_COPY_OPACITY;
+            child.material.depthWrite = false;
+          });
+
       // With an optimized path the query path starts hidden: both drawn at once crowd
       // the picture.
       if (layers.queryPath && layers.optimizedPath) setLayer('queryPath', false);
