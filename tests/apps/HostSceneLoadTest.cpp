@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,13 +92,20 @@ TEST_P(HostSceneLoad, EndsWithOneMessageAndExitStatusOne)
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << output << errors; // a signal would show as 128 + N
-    const std::string expected = "  message: Error loading file " + scene.string() +
-                                 " (FILE_ERROR: " + scene.string() + ": line 8: <mesh> " +
-                                 "cannot read mesh file " + mesh.string() + ": " + broken.cause;
-    const std::size_t at = output.find(expected);
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_EQ(output.find("message:", at + expected.size()), std::string::npos) << output;
-    EXPECT_EQ(output.find('\n', at), output.size() - 1) << "the message is the last line";
+    // One line on standard error names the problem, the scene, the mesh and the cause.
+    // Without a helper the robot's own mesh (the rigid body's rod) fails first, while the
+    // problem loads: the line names the cause all the same.
+    const std::string expected =
+        *broken.environment != '\0'
+            ? std::string(broken.cause)
+            : "planex: cannot build the scene of '" + problem.string() + "': Error loading file " +
+                  scene.string() + " (FILE_ERROR: " + scene.string() + ": line 8: <mesh> " +
+                  "cannot read mesh file " + mesh.string() + ": " + broken.cause;
+    const std::size_t at = errors.find(expected);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n', at), errors.size() - 1) << "the message is the last line";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(output.find("Error loading"), std::string::npos) << output;
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(out / "path.xml"));
