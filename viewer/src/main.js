@@ -150,9 +150,14 @@ function start() {
   const layers = {};
   const captures = [];
 
+  // The picture is drawn again only when something in it changed: an idle page costs nothing.
+  let changed = true;
   function render() {
     renderer.render(scene, camera);
+    changed = false;
   }
+  const redraw = () => { changed = true; };
+  controls.addEventListener('change', redraw);
 
   // On a wide window the picture is centred in the room right of the panel.
   function resize() {
@@ -164,6 +169,7 @@ function start() {
     if (width > 3 * panel) camera.setViewOffset(width + panel, height, 0, 0, width, height);
     else camera.clearViewOffset();
     camera.updateProjectionMatrix();
+    redraw();
   }
 
   const slider = document.getElementById('slider');
@@ -178,6 +184,7 @@ function start() {
     }
     slider.value = String(state.time);
     timeText.textContent = `${state.time.toFixed(2)} / ${state.duration.toFixed(2)} s`;
+    redraw();
   }
 
   function setPlaying(playing) {
@@ -190,6 +197,7 @@ function start() {
     if (!layer) return;
     for (const node of layer.nodes) node.visible = visible;
     layer.box.checked = visible;
+    redraw();
   }
 
   slider.addEventListener('input', () => {
@@ -211,7 +219,7 @@ function start() {
       setTime(time);
     }
     controls.update();
-    render();
+    if (changed) render();
     requestAnimationFrame(frame);
   }
 
@@ -316,7 +324,7 @@ function start() {
           entry.material.depthWrite = seeThrough.checked ? false : entry.depthWrite;
           entry.material.needsUpdate = true;
         }
-        render();
+        redraw();
       });
 
       // The scene's camera: where it stands, how it looks, and the point it orbits.

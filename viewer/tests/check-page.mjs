@@ -3,7 +3,8 @@
 // - the page loads from disk with no console error and no uncaught exception;
 // - the canvas is not blank: pixels differ from the background;
 // - the robot is at a different place at two times of the slider;
-// - switching the roadmap off changes the picture.
+// - switching the roadmap off changes the picture;
+// - play moves the time on.
 // It leaves a screenshot of the page (at the slider's middle) in the output folder.
 //   node viewer/tests/check-page.mjs VIEW.html SCREENSHOT.png
 import { chromium } from 'playwright-core';
@@ -102,6 +103,15 @@ try {
     check(off && changed >= MIN_CHANGED_PIXELS, `switching the roadmap off changes ${changed} pixels`);
     await tab.click('#layer-roadmap');
   }
+
+  // Play runs the motion on; pause stops it.
+  const before = await tab.evaluate(() => window.planexView.time);
+  await tab.click('#play');
+  await tab.waitForTimeout(800);
+  await tab.click('#play');
+  const after = await tab.evaluate(() => window.planexView.time);
+  check(after !== before, `play moves the time on (from ${before.toFixed(2)} s to ${after.toFixed(2)} s)`);
+  await slideTo(duration * 0.5);
 
   await tab.evaluate(() => window.planexView.render());
   await tab.screenshot({ path: screenshot });
