@@ -163,6 +163,9 @@ public:
 
     /// A point of the drawing: SVG's y runs downwards (0.0 - y: no "-0" for 0).
     static std::string at(const Point& p) { return number(p[0]) + "," + number(0.0 - p[1]); }
+    /// Path commands to a point: move there, or draw a line there.
+    static std::string move(const Point& p) { return 'M' + at(p); }
+    static std::string line(const Point& p) { return 'L' + at(p); }
 
     void polygon(const std::vector<Point>& points, const std::string& fill, double opacity,
                  const std::string& stroke, double width)
@@ -202,8 +205,7 @@ public:
                 // silhouette.
                 text += "<path d=\"";
                 for (const auto& triangle : shape.triangles)
-                    text +=
-                        "M" + at(triangle[0]) + "L" + at(triangle[1]) + "L" + at(triangle[2]) + "Z";
+                    text += move(triangle[0]) + line(triangle[1]) + line(triangle[2]) + 'Z';
                 text += "\" fill=\"" + color + "\" fill-opacity=\"" + number(opacity) +
                         "\" stroke=\"none\"/>\n";
             }
@@ -211,7 +213,7 @@ public:
             {
                 text += "<path d=\"";
                 for (const auto& segment : shape.segments)
-                    text += "M" + at(segment[0]) + "L" + at(segment[1]);
+                    text += move(segment[0]) + line(segment[1]);
                 text += "\" fill=\"none\" stroke=\"" + (stroke.empty() ? color : stroke) +
                         "\" stroke-width=\"" + number(width * unit) + "\"/>\n";
             }
