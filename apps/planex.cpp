@@ -1,6 +1,7 @@
 // Command-line host of the planex library: runs a problem file through every stage and
 // reports what each produced, or writes the catalogue of every method and parameter.
 #include "components/PRMComponent.h"
+#include "components/PRMParameter.h"
 #include "components/Statistic.h"
 #include "components/Termination.h"
 #include "planner/CfgProblem.h"
@@ -38,7 +39,7 @@ namespace
 constexpr const char* kUsage =
     "usage:\n"
     "  planex run PROBLEM.xml [--out DIR] [--seed N] [--save-graph] [--quiet]\n"
-    "                         [--optimizer NAME] [--no-optimize]\n"
+    "                         [--optimizer NAME] [--no-optimize] [--view DIR]\n"
     "                         [--path-format quaternion|euler]\n"
     "      Loads the problem, builds the scene and the roadmap, answers the query,\n"
     "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
@@ -49,6 +50,13 @@ constexpr const char* kUsage =
     "      saying why; 3 when no path was found. Ctrl-C ends the stage in progress\n"
     "      early and the run goes on; a second Ctrl-C ends the run after writing what\n"
     "      there is (exit 130).\n"
+    "      --view DIR also draws the run and plays the path back (a few seconds), and\n"
+    "      writes DIR/view.html (open it in a browser: the scene with the roadmap, the\n"
+    "      query path, the optimized path and the moving robot), DIR/scene.glb (glTF 2.0)\n"
+    "      and, for a planar problem, DIR/top.svg (seen from above).\n"
+    "  planex view PROBLEM.xml PATH.xml [--view DIR]\n"
+    "      Writes the same view for a path file written earlier, without planning\n"
+    "      (DIR: the current directory by default). Exits 1 on bad input.\n"
     "  planex check PROBLEM.xml PATH.xml [--step S]\n"
     "      Tests every motion of the path file with the certified straight-line test and\n"
     "      with a walk at step S (default: a thousandth of the workspace diagonal); prints\n"
@@ -75,6 +83,9 @@ constexpr int kExitCollides = 4;
 /// A second Ctrl-C ended the run (after writing what it had): 128 + SIGINT, as shells say.
 constexpr int kExitInterrupted = 130;
 
+/// How long the playback in a view lasts.
+constexpr float kViewSeconds = 6.0f;
+
 /// The local planner `planex check` proves motions with.
 constexpr const char* kCertifiedPlanner = "Straight line - certified";
 
@@ -92,6 +103,7 @@ struct RunOptions
     bool optimize = true;
     std::optional<std::string> optimizer;
     planex::RotationFormat pathFormat = planex::RotationFormat::Quaternion;
+    std::optional<std::string> viewDirectory;
 };
 
 /// The planner a Ctrl-C stops; set for the whole of a run.
@@ -191,6 +203,8 @@ std::optional<RunOptions> parseRun(int argc, char** argv)
             }
             options.pathFormat = *format;
         }
+        else if (argument == "--view" && hasValue)
+            options.viewDirectory = argv[++i];
         else if (argument == "--seed" && hasValue)
         {
             options.seed = parseSeed(argv[++i]);
@@ -280,6 +294,36 @@ void buildRoadmap(planex::PRM& prm, planex::Statistic& statistic, bool showProgr
         std::fprintf(stderr, "\r%*s\r", kProgressBarWidth + 10, "");
 }
 
+/// The roadmap is drawn for a view: as lines, unless the problem asks for more.
+void drawRoadmapForView(planex::PRM& prm)
+{
+    planex::PRMComponent* method = prm.getComponent("Graph construction")->getActiveMethod();
+    const planex::PRMParameter* mode = method->getParameters().find("Draw graph");
+    if (mode != nullptr && std::atoi(mode->getValue().c_str()) == 0)
+        method->getParameters().setParameter("Draw graph", "1");
+}
+
+/// Plays the current path back and writes the view into `directory`; says where, or why not.
+bool writeView(planex::PRM& prm, const std::string& problemFile, const std::string& directory,
+               const std::string& note)
+{
+    prm.animateOver(kViewSeconds);
+    std::string problem;
+    const std::vector<std::string> written =
+        prm.writeView(directory, std::filesystem::path(problemFile).stem().string(), note, problem);
+    if (written.empty())
+    {
+        std::fprintf(stderr, "planex: cannot write the view: %s\n", problem.c_str());
+        return false;
+    }
+    std::printf("View written to %s (open it in a browser); also", written[1].c_str());
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (i != 1)
+            std::printf(" %s", written[i].c_str());
+    std::printf("\n");
+    return true;
+}
+
 void printStatistics(const planex::Statistic& statistic)
 {
     std::printf("Measurements:\n");
@@ -292,7 +336,8 @@ int run(const RunOptions& options)
 {
     if (options.seed)
         planex::seedRandom(*options.seed);
-    planex::PRM prm(false);
+    // Drawing costs time and memory: the planner draws only for a view.
+    planex::PRM prm(options.viewDirectory.has_value());
     const std::string problem = "'" + options.problem + "'";
     // A message after a load that succeeded comes from the data the library reads on its
     // own (the robot lookup table).
@@ -316,6 +361,9 @@ int run(const RunOptions& options)
         std::fprintf(stderr, "planex: no optimizer named '%s'\n", options.optimizer->c_str());
         return kExitUsage;
     }
+
+    if (options.viewDirectory)
+        drawRoadmapForView(prm);
 
     // Every measurement is recorded unless the user's settings file exists; then its
     // switches decide.
@@ -404,6 +452,8 @@ int run(const RunOptions& options)
             !std::filesystem::is_directory(pathFile, error) &&
             std::filesystem::remove(pathFile, error))
             std::printf("Removed %s of an earlier run.\n", pathFile.c_str());
+        if (options.viewDirectory && !writeView(prm, options.problem, *options.viewDirectory, ""))
+            return kExitFailure;
         return !written ? kExitFailure : endedByUser ? kExitInterrupted : kExitNoPath;
     }
     if (!prm.savePath(pathFile, options.pathFormat))
@@ -414,6 +464,63 @@ int run(const RunOptions& options)
     std::printf("Path of %zu configurations written to %s (rotations: %s)\n", prm.getPath().size(),
                 pathFile.c_str(), planex::rotationFormatName(options.pathFormat));
     return !written ? kExitFailure : endedByUser ? kExitInterrupted : kExitOk;
+    std::printf("Path of %zu configurations written to %s\n", prm.getPath().size(),
+                pathFile.c_str());
+    if (options.viewDirectory && !writeView(prm, options.problem, *options.viewDirectory, ""))
+        return kExitFailure;
+    return kExitOk;
+}
+
+/// `planex view PROBLEM PATH [--view DIR]`: the view of a path file, without planning.
+int view(int argc, char** argv)
+{
+    if (argc < 4)
+    {
+        std::fprintf(stderr, "planex view: needs a problem file and a path file\n");
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string problemFile = argv[2];
+    const std::string pathFile = argv[3];
+    std::string directory = ".";
+    for (int i = 4; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--view" && i + 1 < argc)
+            directory = argv[++i];
+        else
+        {
+            std::fprintf(stderr, "planex view: unknown or incomplete argument '%s'\n",
+                         argument.c_str());
+            std::fputs(kUsage, stderr);
+            return kExitUsage;
+        }
+    }
+
+    planex::PRM prm(true);
+    const std::string problem = "'" + problemFile + "'";
+    if (!prm.loadXML(problemFile))
+    {
+        if (!reportMessages(prm, "cannot load the problem file " + problem))
+            std::fprintf(stderr, "planex: cannot load the problem file %s\n", problem.c_str());
+        return kExitFailure;
+    }
+    if (reportMessages(prm, "cannot load the problem file " + problem))
+        return kExitFailure;
+    // The path comes from the file, as the adding method "Load from file" reads it.
+    prm.getComponent("Adding method")
+        ->setMethodParameters("Load from file", {"Filename"}, {pathFile}, true);
+    prm.createEnvironment();
+    if (reportMessages(prm, "cannot build the scene of " + problem))
+        return kExitFailure;
+    if (!prm.queryPRM(nullptr) || prm.getPath().empty())
+    {
+        if (!reportMessages(prm, "cannot read the path file '" + pathFile + "'"))
+            std::fprintf(stderr, "planex: cannot read the path file '%s'\n", pathFile.c_str());
+        return kExitFailure;
+    }
+    return writeView(prm, problemFile, directory, "path read from " + pathFile) ? kExitOk
+                                                                                : kExitFailure;
 }
 
 std::string configurationText(const planex::CVector& configuration)
@@ -636,6 +743,8 @@ int main(int argc, char** argv)
         return catalogue(argc, argv);
     if (command == "check")
         return check(argc, argv);
+    if (command == "view")
+        return view(argc, argv);
     if (command == "import")
         return importProblem(argc, argv);
     std::fputs(kUsage, stderr);

@@ -2,6 +2,7 @@
 
 #include "graph/CGraph.h"
 #include "kinetra/Kinetra.h"
+#include "kinetra/ViewerState.h"
 #include "util/CVector.h"
 #include "util/Messages.h"
 #include "util/Quaternion.h"
@@ -437,6 +438,19 @@ void CEnvironment::startAnimation()
         return;
     setVisibility(path_, false);
     setVisibility(optimizedPath_, false);
+}
+
+void CEnvironment::showAllDisplays()
+{
+    if (!visualise_)
+        return;
+    for (int group : {graph_, path_, optimizedPath_, animation_})
+        setVisibility(group, true);
+}
+
+bool CEnvironment::takeViewerSnapshot(kinetra::ViewerSnapshot& snapshot) const
+{
+    return kinetra::takeViewerSnapshot(snapshot);
 }
 
 int CEnvironment::loadScene(const std::string& file, int parent, std::string* errorText)

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace kinetra
+{
+struct ViewerSnapshot;
+}
+
 namespace planex
 {
 
@@ -147,6 +152,13 @@ public:
     void startQuery(bool showGraph);
     void startOptimization();
     void startAnimation();
+    /// Shows every stage display at once (roadmap, query path, optimized path, animation),
+    /// for a viewer that switches them itself.
+    void showAllDisplays();
+
+    /// What the layer holds for a viewer (see kinetra/ViewerState.h); false, and the snapshot
+    /// emptied, without visualisation.
+    bool takeViewerSnapshot(kinetra::ViewerSnapshot& snapshot) const;
 
     /// Loads a scene file (relative to the base directory) into `parent`; returns the
     /// layer's code (negative on error). On error, `errorText` (when given) receives the

@@ -74,6 +74,22 @@ public:
     /// `timeStep` in milliseconds. `text` is neither read nor written.
     void animate(float stepSize, float timeStep, std::string& text);
 
+    /// Plays the current path back like `animate`, with a step and time step chosen so that
+    /// the playback lasts about `seconds`. Nothing without visualisation or without a path
+    /// of two configurations; the current path stays as it was.
+    void animateOver(float seconds);
+
+    /// Writes what the viewer state holds into `directory` (made when missing): scene.glb (a
+    /// glTF 2.0 file), view.html (a page showing it, see `ViewPage`) and, for a planar
+    /// problem (a robot moving in x and y, turning about z at most), top.svg. Every stage
+    /// display (roadmap, query path, optimized path, animation) is shown first and the robot
+    /// itself hidden. Without a camera set by the problem the view frames the animation.
+    /// `title` names the problem in the legend and `note` adds a line to it. Returns the
+    /// files written; nothing, with the reason in `problem`, when visualisation is off, the
+    /// viewer script cannot be found or a file cannot be written.
+    std::vector<std::string> writeView(const std::string& directory, const std::string& title,
+                                       const std::string& note, std::string& problem);
+
     /// Checks every motion of `path` with the active robot's edge test and with a walk that
     /// tests configurations at most `step` apart (0 or less: a thousandth of the workspace
     /// diagonal). Needs the environment (`createEnvironment`). When the path cannot be

@@ -28,6 +28,9 @@ public:
     /// Moves the probe to the point of `configuration` and returns the probe's group.
     int placeForDistanceQuery(const CVector& configuration) override;
 
+    /// The marker sphere moves in the animation: the point has no group of its own.
+    int animationStandIn() const override { return group_; }
+
     /// The hidden collision-capable group holding the probe sphere.
     int getProbeGroup() const { return probeGroup_; }
 

@@ -325,7 +325,7 @@ void Robot::placeAnimationCopy()
     emptyAnimation();
     animationCopy_.reset();
     if (info_ != nullptr)
-        animationCopy_ = info_->cloneInto(environment_->getAnimationGroup());
+        animationCopy_ = info_->cloneInto(environment_->getAnimationGroup(), animationStandIn());
 }
 
 void Robot::emptyAnimation()

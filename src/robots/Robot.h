@@ -108,6 +108,9 @@ public:
 
     /// Renews the copy of the robot that lives in the environment's "Animation" group.
     void placeAnimationCopy();
+    /// The group that shows the robot in an animation when its DOFs move no group of their
+    /// own (the point robot's marker), or -1.
+    virtual int animationStandIn() const { return -1; }
     /// Empties the "Animation" group.
     void emptyAnimation();
 

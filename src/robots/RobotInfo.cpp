@@ -262,7 +262,7 @@ void RobotInfo::setWorkspaceBounds(const CVector& size)
     }
 }
 
-std::unique_ptr<RobotInfo> RobotInfo::cloneInto(int parentGroup) const
+std::unique_ptr<RobotInfo> RobotInfo::cloneInto(int parentGroup, int standIn) const
 {
     auto copy = std::make_unique<RobotInfo>(environment_);
     copy->configSize_ = configSize_;
@@ -270,6 +270,18 @@ std::unique_ptr<RobotInfo> RobotInfo::cloneInto(int parentGroup) const
     copy->numRotations_ = numRotations_;
     copy->robotType_ = robotType_;
     copy->name_ = name_;
+
+    if (standIn >= 0)
+    {
+        const std::vector<int> clone =
+            environment_ != nullptr ? environment_->cloneGroups(standIn, parentGroup, {standIn})
+                                    : std::vector<int>{};
+        copy->rootGroup_ = clone.empty() ? -1 : clone.front();
+        copy->dofs_.reserve(dofs_.size());
+        for (const RobotDof& dof : dofs_)
+            copy->dofs_.push_back(dof.cloneWithGroup(copy->rootGroup_));
+        return copy;
+    }
 
     // Every group the robot moves, once each and in ascending order, cloned in one call.
     std::vector<int> groups;

@@ -58,7 +58,10 @@ public:
 
     /// Clones the robot's groups under `parentGroup` and returns a description of the copy.
     /// The caller owns the description; the cloned groups stay in the scene after it is gone.
-    std::unique_ptr<RobotInfo> cloneInto(int parentGroup) const;
+    /// With `standIn` (a group that shows a robot whose DOFs move no group of their own, as
+    /// the point robot's marker does), that group is cloned instead and every DOF of the copy
+    /// moves the clone.
+    std::unique_ptr<RobotInfo> cloneInto(int parentGroup, int standIn = -1) const;
 
     /// True when `configuration` is one of this robot's: a value per configuration value,
     /// every value finite, each single value within its DOF's bounds where they are set, and
