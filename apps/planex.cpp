@@ -463,12 +463,9 @@ int run(const RunOptions& options)
     }
     std::printf("Path of %zu configurations written to %s (rotations: %s)\n", prm.getPath().size(),
                 pathFile.c_str(), planex::rotationFormatName(options.pathFormat));
-    return !written ? kExitFailure : endedByUser ? kExitInterrupted : kExitOk;
-    std::printf("Path of %zu configurations written to %s\n", prm.getPath().size(),
-                pathFile.c_str());
     if (options.viewDirectory && !writeView(prm, options.problem, *options.viewDirectory, ""))
         return kExitFailure;
-    return kExitOk;
+    return !written ? kExitFailure : endedByUser ? kExitInterrupted : kExitOk;
 }
 
 /// `planex view PROBLEM PATH [--view DIR]`: the view of a path file, without planning.
