@@ -1,11 +1,19 @@
 #include "environment/ConstructionXML.h"
 
+#include <cmath>
+
 #include "components/MessageLog.h"
 #include "environment/CEnvironment.h"
 #include "kinetra/Kinetra.h"
 
 namespace planex
 {
+
+namespace
+{
+constexpr float kLargestTransformationValue = 1e6f;
+constexpr float kSmallestScaling = 1e-6f;
+} // namespace
 
 ConstructionXML::ConstructionXML() : Construction(std::string("Load from file"))
 {
@@ -38,6 +46,24 @@ void ConstructionXML::construct(CEnvironment* environment)
         target = environment->createGroup("Data", scene, 1);
     }
 
+    // The scene's own sizes are bounded by its loader; the transformation must keep them so:
+    // the collision structures lose all precision beyond that (a scene scaled by 1e30 collided
+    // with nothing), and a scaling of zero flattens every obstacle.
+    const CVector& t = transformation_;
+    for (std::size_t i = 0; i < t.size(); ++i)
+    {
+        const bool scaling = i >= 6 && i < 9;
+        if (!(std::fabs(t[i]) <= kLargestTransformationValue) ||
+            (scaling && !(std::fabs(t[i]) >= kSmallestScaling)))
+        {
+            getLog()->addMessage("Error loading file " + fileName_ +
+                                 ": \"Transformation (t r s)\" value " + std::to_string(i + 1) +
+                                 " is out of range (at most 1e6 in size; a scaling at least " +
+                                 "1e-6)");
+            return;
+        }
+    }
+
     std::string cause;
     const int rc = environment->loadScene(fileName_, target, &cause);
     if (rc < 0)
@@ -48,7 +74,6 @@ void ConstructionXML::construct(CEnvironment* environment)
         return;
     }
 
-    const CVector& t = transformation_;
     if (t.size() >= 3)
         environment->setPosition(target, t[0], t[1], t[2]);
     else

@@ -88,6 +88,28 @@ TEST_F(ConstructionXMLTest, WithWallsTheDataGroupIsMovedAndTheWallsStay)
     EXPECT_TRUE(solidAt(10.05f, 0.0f, 0.0f)); // wall slab outside the +x face
 }
 
+// A transformation that would take the scene beyond what the collision structures resolve
+// (a scene scaled by 1e30 collided with nothing) or flatten it is refused with the file's name.
+TEST_F(ConstructionXMLTest, TransformationsBeyondTheSceneLimitsAreRefused)
+{
+    set("Filename", "cube.xml");
+    for (const char* transformation :
+         {"2e6 0 0", "0 0 0 0 0 0 1e30 1 1", "0 0 0 0 0 0 1 0 1", "0 0 0 -1e7 0 0"})
+    {
+        SCOPED_TRACE(transformation);
+        log_.clear();
+        set("Transformation (t r s)", transformation);
+        construction_->construct(&environment_);
+        ASSERT_EQ(log_.getMessages().size(), 1u);
+        EXPECT_EQ(log_.getMessages().front().rfind("Error loading file cube.xml: ", 0), 0u)
+            << log_.getMessages().front();
+    }
+    log_.clear();
+    set("Transformation (t r s)", "1e6 0 0 0 0 0 -1 1e-6 1");
+    construction_->construct(&environment_);
+    EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(ConstructionXMLTest, ReconstructionReplacesTheScene)
 {
     set("Filename", "cube.xml");
