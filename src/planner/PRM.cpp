@@ -164,7 +164,8 @@ bool PRM::loadXML(const std::string& fileName)
     removeRobots();
     environment->emptyGroup(environment->getSceneGroup());
     bool loaded = false;
-    bool problemRead = false;
+    // Set when the log already says why the file was refused.
+    bool refusalReported = false;
     if (namesXMLDocument(fileName))
     {
         const XMLParser parser(fileName);
@@ -174,15 +175,17 @@ bool PRM::loadXML(const std::string& fileName)
             // Reading stopped early: what was read is not the whole problem.
             components_->getLog()->addMessage("Error reading '" + fileName +
                                               "': " + parser.getProblem() + ".");
-            problemRead = true;
-            root = nullptr;
+            refusalReported = true;
         }
-        problemRead = problemRead || (root != nullptr && root->getName() == "Problem");
-        loaded = root != nullptr && fromXMLNode(root);
+        else if (root != nullptr)
+        {
+            refusalReported = root->getName() == "Problem";
+            loaded = fromXMLNode(root);
+        }
     }
     environment->resume();
     // A problem whose content was refused has said why in the log already.
-    if (!loaded && !problemRead)
+    if (!loaded && !refusalReported)
         components_->getLog()->addMessage("Error opening '" + fileName + " '.");
     return loaded;
 }
