@@ -1,5 +1,6 @@
 // Command-line host of the planex library: runs a problem file through every stage and
 // reports what each produced, or writes the catalogue of every method and parameter.
+#include "BenchCommand.h"
 #include "components/PRMComponent.h"
 #include "components/PRMParameter.h"
 #include "components/Statistic.h"
@@ -72,7 +73,8 @@ constexpr const char* kUsage =
     "  planex catalogue [FILE]\n"
     "      Writes every method of every family with its parameters (to standard output\n"
     "      without FILE).\n"
-    "  planex --help\n";
+    "  planex --help\n"
+    "  planex bench ...: benchmark campaigns, see planex bench --help\n";
 
 /// Exit codes.
 constexpr int kExitOk = 0;
@@ -715,6 +717,8 @@ int catalogue(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "bench")
+        return planex::benchCommand(argc, argv);
     if (command == "--help" || command == "-h" || command == "help")
     {
         std::fputs(kUsage, stdout);

@@ -1,0 +1,75 @@
+// The plots of report.html. The page holds the campaign's runs as JSON (#planex-data) and a
+// <div class="plot"> per plot; this draws them with Vega-Lite (vega-embed, as SVG) and says
+// how it went in window.planexReport: { ready, plots, rendered, errors }.
+(function () {
+  'use strict';
+  const report = { ready: false, plots: 0, rendered: 0, errors: [] };
+  window.planexReport = report;
+
+  const data = JSON.parse(document.getElementById('planex-data').textContent);
+  const width = 320;
+  const height = 220;
+
+  function axis(variations) {
+    return { field: 'variation', type: 'nominal', sort: variations, title: null,
+      axis: { labelAngle: -40, labelLimit: 160 } };
+  }
+
+  function successSpec(problem) {
+    const rows = problem.variations.map((variation) => {
+      const runs = problem.runs.filter((run) => run.variation === variation);
+      const solved = runs.filter((run) => run.solved).length;
+      return { variation, runs: runs.length, solved,
+        success: runs.length ? (100 * solved) / runs.length : 0 };
+    });
+    return {
+      $schema: 'https://vega.github.io/schema/vega-lite/v6.json',
+      title: 'solved runs (%)', width, height,
+      data: { values: rows },
+      mark: { type: 'bar', tooltip: true },
+      encoding: {
+        x: axis(problem.variations),
+        y: { field: 'success', type: 'quantitative', title: '%', scale: { domain: [0, 100] } },
+        color: { field: 'variation', type: 'nominal', sort: problem.variations, legend: null },
+        tooltip: [{ field: 'variation' }, { field: 'solved' }, { field: 'runs' },
+          { field: 'success', format: '.0f', title: 'solved (%)' }],
+      },
+    };
+  }
+
+  function boxSpec(problem, field, title) {
+    const values = problem.runs.filter((run) => run[field] !== null && run[field] !== undefined);
+    return {
+      $schema: 'https://vega.github.io/schema/vega-lite/v6.json',
+      title, width, height,
+      data: { values },
+      mark: { type: 'boxplot', extent: 'min-max' },
+      encoding: {
+        x: axis(problem.variations),
+        y: { field, type: 'quantitative', title: null, scale: { zero: false } },
+        color: { field: 'variation', type: 'nominal', sort: problem.variations, legend: null },
+      },
+    };
+  }
+
+  const drawn = [];
+  for (const problem of data.problems) {
+    const plots = {
+      success: successSpec(problem),
+      time: boxSpec(problem, 'time', 'time to a solution (s)'),
+      length: boxSpec(problem, 'length', data.lengthTitle),
+      nodes: boxSpec(problem, 'nodes', 'roadmap vertices'),
+    };
+    for (const [name, spec] of Object.entries(plots)) {
+      const element = document.getElementById(`plot-${problem.index}-${name}`);
+      if (!element) continue;
+      report.plots += 1;
+      drawn.push(
+        vegaEmbed(element, spec, { renderer: 'svg', actions: false })
+          .then(() => { report.rendered += 1; })
+          .catch((error) => { report.errors.push(`${problem.name} ${name}: ${error}`); }),
+      );
+    }
+  }
+  Promise.all(drawn).then(() => { report.ready = true; });
+}());
