@@ -7,8 +7,8 @@
   window.planexReport = report;
 
   const data = JSON.parse(document.getElementById('planex-data').textContent);
-  const width = 320;
-  const height = 220;
+  const width = 250;
+  const height = 200;
 
   function axis(variations) {
     return { field: 'variation', type: 'nominal', sort: variations, title: null,
@@ -46,7 +46,7 @@
       mark: { type: 'boxplot', extent: 'min-max' },
       encoding: {
         x: axis(problem.variations),
-        y: { field, type: 'quantitative', title: null, scale: { zero: false } },
+        y: { field, type: 'quantitative', title: null, scale: { zero: true } },
         color: { field: 'variation', type: 'nominal', sort: problem.variations, legend: null },
       },
     };

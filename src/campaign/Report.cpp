@@ -114,7 +114,7 @@ p.meta { color: #555; font-size: 13px; margin: 2px 0; }
 div.plots { display: flex; flex-wrap: wrap; gap: 16px; margin: 12px 0; }
 div.plot { min-width: 280px; min-height: 200px; }
 table { border-collapse: collapse; font-size: 13px; margin-top: 8px; }
-th, td { border: 1px solid #ddd; padding: 4px 8px; text-align: right; }
+th, td { border: 1px solid #ddd; padding: 4px 8px; text-align: right; white-space: nowrap; }
 th { background: #f3f3f3; }
 td.name, th.name { text-align: left; }
 details { font-size: 12px; color: #444; margin-top: 8px; }
