@@ -474,8 +474,8 @@ int runCampaign(const BenchOptions& options)
     {
         for (const RunSpec& run : selected)
             std::printf("%s seed %u\n", run.id.c_str(), run.seed);
-        std::fprintf(stderr, "%zu runs of %zu, at most %g s each\n", selected.size(),
-                     campaign->runs().size(), campaign->timeLimit());
+        std::fprintf(stderr, "%zu runs of %zu, at most %g s and %g MiB each\n", selected.size(),
+                     campaign->runs().size(), campaign->timeLimit(), campaign->memoryLimit());
         return kExitOk;
     }
 
