@@ -68,6 +68,8 @@ constexpr int kProgressBarWidth = 30;
 constexpr int kMaxJobs = 1024;
 
 constexpr const char* kInternalRun = "--internal-run";
+/// The copy of the campaign text in the results directory that the runs read.
+constexpr const char* kCampaignCopy = "campaign.toml";
 
 /// Ctrl-C and SIGTERM (a scheduler's end of a job): the campaign stops.
 std::atomic<int> stopSignal{0};
@@ -402,22 +404,27 @@ private:
     std::size_t failed_ = 0;
 };
 
-/// The process of one run: `planex bench --internal-run CAMPAIGN RUN_ID RESULT DIGEST PID`.
+/// The process of one run:
+/// `planex bench --internal-run SNAPSHOT CAMPAIGN RUN_ID RESULT DIGEST PID`. The campaign's
+/// text comes from the runner's copy SNAPSHOT, read as if it were the file CAMPAIGN, so that
+/// a campaign file edited while its campaign runs changes none of its runs.
 int internalRun(int argc, char** argv)
 {
-    if (argc != 8)
+    if (argc != 9)
         return kExitUsage;
-    const std::string campaignFile = argv[3];
-    const std::string runId = argv[4];
-    const std::string resultFile = argv[5];
-    const std::string digest = argv[6];
-    const std::optional<int> parent = parseCount(argv[7]);
+    const std::string snapshotFile = argv[3];
+    const std::string campaignFile = argv[4];
+    const std::string runId = argv[5];
+    const std::string resultFile = argv[6];
+    const std::string digest = argv[7];
+    const std::optional<int> parent = parseCount(argv[8]);
     // A run outlives no campaign: it ends with the runner, even one killed with -9.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (!parent || getppid() != *parent)
         return kExitFailure;
     std::string error;
-    const std::optional<Campaign> campaign = Campaign::read(campaignFile, error);
+    const std::optional<Campaign> campaign =
+        Campaign::parse(readText(snapshotFile), campaignFile, error);
     if (!campaign)
     {
         std::fprintf(stderr, "planex bench: %s\n", error.c_str());
@@ -425,8 +432,7 @@ int internalRun(int argc, char** argv)
     }
     if (campaign->digest() != digest)
     {
-        std::fprintf(stderr, "planex bench: %s changed since the campaign started\n",
-                     campaignFile.c_str());
+        std::fprintf(stderr, "planex bench: %s is not the campaign's text\n", snapshotFile.c_str());
         return kExitFailure;
     }
     const std::optional<RunSpec> run = campaign->findRun(runId);
@@ -465,8 +471,9 @@ int runCampaign(const BenchOptions& options)
             selected.push_back(run);
     if (options.only && selected.empty())
     {
-        std::fprintf(stderr, "planex bench: the campaign%s has no run '%s' (runs are named "
-                             "PROBLEM/VARIATION/RUN; --dry-run lists them)\n",
+        std::fprintf(stderr,
+                     "planex bench: the campaign%s has no run '%s' (runs are named "
+                     "PROBLEM/VARIATION/RUN; --dry-run lists them)\n",
                      options.shard ? "'s shard" : "", options.only->c_str());
         return kExitUsage;
     }
@@ -498,22 +505,31 @@ int runCampaign(const BenchOptions& options)
     const std::optional<std::string> digest = store->campaignValue("digest");
     if (digest && *digest != campaign->digest())
     {
-        std::fprintf(stderr, "planex bench: %s holds results of another campaign text; give "
-                             "another --out\n",
+        std::fprintf(stderr,
+                     "planex bench: %s holds results of another campaign text; give "
+                     "another --out\n",
                      options.out.c_str());
         return kExitFailure;
     }
     const std::set<std::string> held = store->runIds();
     if (!held.empty() && !options.resume && !options.only)
     {
-        std::fprintf(stderr, "planex bench: %s holds %zu runs of this campaign already: "
-                             "--resume runs the missing ones, or give another --out\n",
+        std::fprintf(stderr,
+                     "planex bench: %s holds %zu runs of this campaign already: "
+                     "--resume runs the missing ones, or give another --out\n",
                      options.out.c_str(), held.size());
         return kExitFailure;
     }
     if (!store->describe(*campaign, error))
     {
         std::fprintf(stderr, "planex bench: %s: %s\n", ResultStore::kFileName, error.c_str());
+        return kExitFailure;
+    }
+    // The runs read the campaign from this copy (see internalRun).
+    const std::string snapshot = out + "/" + kCampaignCopy;
+    if (!File::write(snapshot, campaign->text()))
+    {
+        std::fprintf(stderr, "planex bench: cannot write %s\n", snapshot.c_str());
         return kExitFailure;
     }
     std::vector<RunSpec> pending;
@@ -528,15 +544,15 @@ int runCampaign(const BenchOptions& options)
         return kExitFailure;
     }
     if (!options.quiet)
-        std::printf("Campaign %s: %zu runs%s%s, %d at a time, at most %g s and %g MiB each\n",
-                    campaign->name().c_str(), pending.size(),
-                    options.shard ? (" (shard " + options.shard->text() + ")").c_str() : "",
-                    pending.size() < selected.size()
-                        ? (", " + std::to_string(selected.size() - pending.size()) +
-                           " held already")
-                              .c_str()
-                        : "",
-                    options.jobs, campaign->timeLimit(), campaign->memoryLimit());
+        std::printf(
+            "Campaign %s: %zu runs%s%s, %d at a time, at most %g s and %g MiB each\n",
+            campaign->name().c_str(), pending.size(),
+            options.shard ? (" (shard " + options.shard->text() + ")").c_str() : "",
+            pending.size() < selected.size()
+                ? (", " + std::to_string(selected.size() - pending.size()) + " held already")
+                      .c_str()
+                : "",
+            options.jobs, campaign->timeLimit(), campaign->memoryLimit());
     std::fflush(stdout);
 
     stopSignal = 0;
@@ -550,7 +566,8 @@ int runCampaign(const BenchOptions& options)
     bool stored = true;
     while ((next < pending.size() || supervisor.running() > 0) && stopSignal == 0)
     {
-        while (next < pending.size() && supervisor.running() < static_cast<std::size_t>(options.jobs))
+        while (next < pending.size() &&
+               supervisor.running() < static_cast<std::size_t>(options.jobs))
         {
             const RunSpec& run = pending[next];
             const RunFiles files = runFiles(out, run);
@@ -558,8 +575,8 @@ int runCampaign(const BenchOptions& options)
             fs::remove(files.result, status);
             startTimes[next] = utcNow();
             if (!supervisor.start(next, executable,
-                                  {executable, "bench", kInternalRun, campaign->file(), run.id,
-                                   files.result, campaign->digest(), parent},
+                                  {executable, "bench", kInternalRun, snapshot, campaign->file(),
+                                   run.id, files.result, campaign->digest(), parent},
                                   files.log, error))
             {
                 progress.clear();
@@ -636,7 +653,8 @@ int merge(int argc, char** argv)
     std::error_code status;
     fs::create_directories(out, status);
     std::string error;
-    std::unique_ptr<ResultStore> target = ResultStore::open(out + "/" + ResultStore::kFileName, error);
+    std::unique_ptr<ResultStore> target =
+        ResultStore::open(out + "/" + ResultStore::kFileName, error);
     if (!target)
     {
         std::fprintf(stderr, "planex bench merge: %s\n", error.c_str());
@@ -662,8 +680,9 @@ int merge(int argc, char** argv)
             continue;
         }
         for (const std::string& duplicate : duplicates)
-            std::fprintf(stderr, "planex bench merge: %s: run %s is held already; kept the "
-                                 "first\n",
+            std::fprintf(stderr,
+                         "planex bench merge: %s: run %s is held already; kept the "
+                         "first\n",
                          file.c_str(), duplicate.c_str());
     }
     const std::size_t held = target->runIds().size();
@@ -671,9 +690,10 @@ int merge(int argc, char** argv)
     if (!quiet)
         std::printf("Merged %zu directories: %zu of %s runs\n", sources.size(), held,
                     total.c_str());
-    if (std::to_string(held) != total)
+    const std::optional<int> expected = parseCount(total);
+    if (!expected || static_cast<std::size_t>(*expected) > held)
         std::fprintf(stderr, "planex bench merge: %s of the campaign's runs are missing\n",
-                     total == "?" ? "some" : std::to_string(std::stoul(total) - held).c_str());
+                     expected ? std::to_string(*expected - held).c_str() : "some");
     const bool written = writeOutputs(*target, out, quiet);
     return merged && written ? kExitOk : kExitFailure;
 }

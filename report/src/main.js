@@ -7,12 +7,17 @@
   window.planexReport = report;
 
   const data = JSON.parse(document.getElementById('planex-data').textContent);
-  const width = 250;
+  const width = 220;
   const height = 200;
 
+  // Every plot of a problem shows every variation at the same place and in the same
+  // colour, also those without a value to plot.
   function axis(variations) {
-    return { field: 'variation', type: 'nominal', sort: variations, title: null,
+    return { field: 'variation', type: 'nominal', title: null, scale: { domain: variations },
       axis: { labelAngle: -40, labelLimit: 160 } };
+  }
+  function colour(variations) {
+    return { field: 'variation', type: 'nominal', scale: { domain: variations }, legend: null };
   }
 
   function successSpec(problem) {
@@ -30,7 +35,7 @@
       encoding: {
         x: axis(problem.variations),
         y: { field: 'success', type: 'quantitative', title: '%', scale: { domain: [0, 100] } },
-        color: { field: 'variation', type: 'nominal', sort: problem.variations, legend: null },
+        color: colour(problem.variations),
         tooltip: [{ field: 'variation' }, { field: 'solved' }, { field: 'runs' },
           { field: 'success', format: '.0f', title: 'solved (%)' }],
       },
@@ -47,7 +52,7 @@
       encoding: {
         x: axis(problem.variations),
         y: { field, type: 'quantitative', title: null, scale: { zero: true } },
-        color: { field: 'variation', type: 'nominal', sort: problem.variations, legend: null },
+        color: colour(problem.variations),
       },
     };
   }

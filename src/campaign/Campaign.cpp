@@ -22,8 +22,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-/// Limits that keep a campaign file's numbers meaningful: a run count beyond this is a typo
-/// rather than a plan, a time limit beyond this (about 11 days) would never be reached.
+/// Limits that keep a campaign file's numbers meaningful: a campaign of more runs than this is
+/// a typo rather than a plan (and would not fit in memory as a list of runs), a time limit
+/// beyond this (about 11 days) would never be reached.
 constexpr int64_t kMaxRuns = 1000000;
 constexpr double kMaxTimeLimit = 1.0e6;
 /// 1 TiB of resident memory per run.
@@ -36,7 +37,7 @@ constexpr const char* kFileParameter = "Filename";
 /// Families by the names the planner gives them; a campaign writes them like a problem
 /// file's elements (spaces as '_'), or with the spaces.
 constexpr std::array<const char*, 10> kFamilies = {
-    "Construction", "Robot",        "Sampling",      "Neighbor",    "Metric",
+    "Construction",  "Robot",         "Sampling",     "Neighbor",    "Metric",
     "Local planner", "Adding method", "Optimization", "Termination", "Graph construction"};
 
 class CampaignError
@@ -110,8 +111,8 @@ int64_t requireInteger(const toml::node& node, const std::string& key, int64_t m
 {
     const auto* integer = node.as_integer();
     if (integer == nullptr || integer->get() < minimum || integer->get() > maximum)
-        fail(node, "'" + key + "' must be a whole number from " + std::to_string(minimum) +
-                       " to " + std::to_string(maximum));
+        fail(node, "'" + key + "' must be a whole number from " + std::to_string(minimum) + " to " +
+                       std::to_string(maximum));
     return integer->get();
 }
 
@@ -172,8 +173,8 @@ std::string familyName(const toml::node& node, const std::string& key)
 {
     std::string family = key;
     std::replace(family.begin(), family.end(), '_', ' ');
-    if (std::find_if(kFamilies.begin(), kFamilies.end(), [&](const char* known)
-                     { return family == known; }) == kFamilies.end())
+    if (std::find_if(kFamilies.begin(), kFamilies.end(),
+                     [&](const char* known) { return family == known; }) == kFamilies.end())
     {
         std::string known;
         for (const char* name : kFamilies)
@@ -200,7 +201,8 @@ std::vector<MethodOverride> readOverrides(const toml::table& entry,
         const std::string family = familyName(node, name);
         const auto* table = node.as_table();
         if (table == nullptr)
-            fail(node, "'" + name + "' must be a table: { method = \"...\", \"Parameter\" = value }");
+            fail(node,
+                 "'" + name + "' must be a table: { method = \"...\", \"Parameter\" = value }");
         MethodOverride override;
         override.family = family;
         for (const auto& [parameterKey, value] : *table)
@@ -257,9 +259,15 @@ bool Campaign::isValidName(const std::string& name)
 
 std::optional<Campaign> Campaign::read(const std::string& file, std::string& error)
 {
-    std::ifstream stream(file, std::ios::binary);
+    // A FIFO or a device would block or never end: only a regular file is read.
     std::error_code status;
-    if (!stream || fs::is_directory(file, status))
+    if (!fs::is_regular_file(file, status))
+    {
+        error = file + ": cannot read the campaign file (not a regular file)";
+        return std::nullopt;
+    }
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
     {
         error = file + ": cannot read the campaign file";
         return std::nullopt;
@@ -403,6 +411,12 @@ std::optional<Campaign> Campaign::parse(const std::string& text, const std::stri
             problem.overrides = readOverrides(entry, {"name", "file", "variations"}, places);
             campaign.problems_.push_back(std::move(problem));
         }
+        std::size_t total = 0;
+        for (const CampaignProblem& problem : campaign.problems_)
+            total += problem.variations.size() * static_cast<std::size_t>(campaign.runs_);
+        if (total > static_cast<std::size_t>(kMaxRuns))
+            throw CampaignError("the campaign has " + std::to_string(total) +
+                                " runs, more than " + std::to_string(kMaxRuns));
     }
     catch (const toml::parse_error& parseError)
     {
@@ -459,8 +473,9 @@ std::vector<std::string> Campaign::settingsLines(const CampaignProblem& problem,
     for (const auto* overrides : {&problem.overrides, &variation.overrides})
         for (const MethodOverride& override : *overrides)
         {
-            std::string line = override.family + ": " +
-                               (override.method.empty() ? "(the problem's method)" : override.method);
+            std::string line =
+                override.family + ": " +
+                (override.method.empty() ? "(the problem's method)" : override.method);
             for (const auto& [name, value] : override.parameters)
                 line += "; " + name + " = " + value;
             lines.push_back(std::move(line));

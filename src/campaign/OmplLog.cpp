@@ -20,10 +20,10 @@ namespace
 
 /// OMPL's planner statuses (ompl::base::PlannerStatus), in its order: the "status" column
 /// means the same in planex's logs as in OMPL's.
-constexpr const char* kOmplStatuses[] = {"Unknown status", "Invalid start", "Invalid goal",
-                                         "Unrecognized goal type", "Timeout",
-                                         "Approximate solution", "Exact solution", "Crash",
-                                         "Abort"};
+constexpr const char* kOmplStatuses[] = {
+    "Unknown status",         "Invalid start", "Invalid goal",
+    "Unrecognized goal type", "Timeout",       "Approximate solution",
+    "Exact solution",         "Crash",         "Abort"};
 constexpr int kOmplUnknown = 0;
 constexpr int kOmplTimeout = 4;
 constexpr int kOmplExactSolution = 6;

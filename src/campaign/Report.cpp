@@ -76,8 +76,7 @@ std::optional<double> measuredNumber(const RunRecord& record, const std::string&
             double number = 0.0;
             const auto [end, error] =
                 std::from_chars(value.data(), value.data() + value.size(), number);
-            if (error == std::errc() && end == value.data() + value.size() &&
-                std::isfinite(number))
+            if (error == std::errc() && end == value.data() + value.size() && std::isfinite(number))
                 return number;
         }
     return std::nullopt;
@@ -115,7 +114,7 @@ div.plots { display: flex; flex-wrap: wrap; gap: 16px; margin: 12px 0; }
 div.plot { min-width: 280px; min-height: 200px; }
 table { border-collapse: collapse; font-size: 13px; margin-top: 8px; }
 th, td { border: 1px solid #ddd; padding: 4px 8px; text-align: right; white-space: nowrap; }
-th { background: #f3f3f3; }
+th { background: #f3f3f3; white-space: normal; max-width: 110px; }
 td.name, th.name { text-align: left; }
 details { font-size: 12px; color: #444; margin-top: 8px; }
 pre { background: #f7f7f7; padding: 8px; overflow-x: auto; }
@@ -179,15 +178,14 @@ std::string Report::html(const ResultStore& store, const std::string& script)
          << " runs per variation, seeds from "
          << escaped(store.campaignValue("first_seed").value_or("?")) << "; at most "
          << escaped(store.campaignValue("time_limit").value_or("?")) << " s and "
-         << escaped(store.campaignValue("memory_limit").value_or("?"))
-         << " MiB per run; started " << escaped(store.campaignValue("created").value_or("?"))
-         << " UTC; planex " << escaped(store.campaignValue("planex_version").value_or("?"))
-         << ".</p>\n";
+         << escaped(store.campaignValue("memory_limit").value_or("?")) << " MiB per run; started "
+         << escaped(store.campaignValue("created").value_or("?")) << " UTC; planex "
+         << escaped(store.campaignValue("planex_version").value_or("?")) << ".</p>\n";
 
-    nlohmann::json data = {{"campaign", name},
-                           {"lengthTitle", optimized ? "optimized path length"
-                                                     : "query path length"},
-                           {"problems", nlohmann::json::array()}};
+    nlohmann::json data = {
+        {"campaign", name},
+        {"lengthTitle", optimized ? "optimized path length" : "query path length"},
+        {"problems", nlohmann::json::array()}};
     std::size_t problemIndex = 0;
     for (const ResultStore::Problem& problem : store.problems())
     {
@@ -255,8 +253,8 @@ std::string Report::html(const ResultStore& store, const std::string& script)
             page << "<tr><td class=\"name\">" << escaped(variation.name) << "</td><td>" << count
                  << "</td><td>" << solved << " ("
                  << formatted(count ? 100.0 * solved / count : std::nan(""), 0) << " %)</td><td>"
-                 << formatted(median(times), 3) << "</td><td>"
-                 << formatted(median(queryLengths), 2) << "</td>";
+                 << formatted(median(times), 3) << "</td><td>" << formatted(median(queryLengths), 2)
+                 << "</td>";
             if (optimized)
                 page << "<td>" << formatted(median(optimizedLengths), 2) << "</td>";
             page << "<td>" << formatted(median(vertices), 0) << "</td><td>"

@@ -20,11 +20,24 @@ namespace
 constexpr int kBusyTimeoutMs = 10000;
 
 /// The fixed columns of `runs`, in order; measurements follow.
-constexpr const char* kRunColumns[] = {
-    "run_id",   "problem",   "variation",    "run",          "seed",
-    "status",   "signal",    "exit_code",    "wall_time",    "time_load",
-    "time_roadmap", "time_query", "time_optimization", "peak_memory", "host",
-    "started",  "shard",     "message"};
+constexpr const char* kRunColumns[] = {"run_id",
+                                       "problem",
+                                       "variation",
+                                       "run",
+                                       "seed",
+                                       "status",
+                                       "signal",
+                                       "exit_code",
+                                       "wall_time",
+                                       "time_load",
+                                       "time_roadmap",
+                                       "time_query",
+                                       "time_optimization",
+                                       "peak_memory",
+                                       "host",
+                                       "started",
+                                       "shard",
+                                       "message"};
 
 /// A measurement whose name is a fixed column's is stored under this prefix.
 constexpr const char* kMeasurementPrefix = "measured_";
@@ -397,8 +410,7 @@ std::vector<RunRecord> ResultStore::runs() const
             else if (name == "seed")
                 record.seed = static_cast<uint32_t>(sqlite3_column_int64(select.get(), column));
             else if (name == "status")
-                record.status =
-                    runStatusFromName(select.text(column)).value_or(RunStatus::Crashed);
+                record.status = runStatusFromName(select.text(column)).value_or(RunStatus::Crashed);
             else if (name == "signal")
                 record.signal = static_cast<int>(sqlite3_column_int64(select.get(), column));
             else if (name == "exit_code")
@@ -502,8 +514,7 @@ bool ResultStore::merge(const ResultStore& other, std::vector<std::string>& dupl
     }
     if (ours && *ours != *theirs)
     {
-        problem = "it comes from another campaign text (digest " + *theirs + ", not " + *ours +
-                  ")";
+        problem = "it comes from another campaign text (digest " + *theirs + ", not " + *ours + ")";
         return false;
     }
     if (!copyDescription(other, problem))

@@ -163,11 +163,10 @@ RunRecord RunExecutor::execute(const Campaign& campaign, const RunSpec& run)
             return badInput(record, "cannot optimize the path of " + file, why);
     }
     record.status = campaign.lastStage() == CampaignStage::Roadmap ? RunStatus::Built
-                    : solved                                        ? RunStatus::Solved
-                                                                    : RunStatus::NotSolved;
+                    : solved                                       ? RunStatus::Solved
+                                                                   : RunStatus::NotSolved;
     for (std::size_t i = 0; i < statistic.statisticNames.size(); ++i)
-        record.measurements.emplace_back(statistic.statisticNames[i],
-                                         statistic.statisticValues[i]);
+        record.measurements.emplace_back(statistic.statisticNames[i], statistic.statisticValues[i]);
     return record;
 }
 

@@ -15,9 +15,9 @@ struct StatusName
 };
 
 constexpr StatusName kStatusNames[] = {
-    {RunStatus::Solved, "solved"},           {RunStatus::NotSolved, "not solved"},
-    {RunStatus::Timeout, "timeout"},         {RunStatus::Crashed, "crashed"},
-    {RunStatus::BadInput, "bad input"},      {RunStatus::MemoryLimit, "memory limit"},
+    {RunStatus::Solved, "solved"},      {RunStatus::NotSolved, "not solved"},
+    {RunStatus::Timeout, "timeout"},    {RunStatus::Crashed, "crashed"},
+    {RunStatus::BadInput, "bad input"}, {RunStatus::MemoryLimit, "memory limit"},
     {RunStatus::Built, "roadmap built"}};
 
 } // namespace

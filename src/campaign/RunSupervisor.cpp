@@ -89,8 +89,7 @@ bool RunSupervisor::start(std::size_t tag, const std::string& program,
     posix_spawnattr_setpgroup(&settings.attributes_, 0);
     posix_spawnattr_setsigdefault(&settings.attributes_, &defaults);
     posix_spawnattr_setsigmask(&settings.attributes_, &none);
-    posix_spawnattr_setflags(&settings.attributes_, POSIX_SPAWN_SETPGROUP |
-                                                        POSIX_SPAWN_SETSIGDEF |
+    posix_spawnattr_setflags(&settings.attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
                                                         POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv;
@@ -98,8 +97,8 @@ bool RunSupervisor::start(std::size_t tag, const std::string& program,
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &settings.actions_,
-                                  &settings.attributes_, argv.data(), environ);
+    const int error = posix_spawn(&pid, program.c_str(), &settings.actions_, &settings.attributes_,
+                                  argv.data(), environ);
     if (error != 0)
     {
         problem = "cannot start " + program + ": " + std::strerror(error);
@@ -141,8 +140,8 @@ std::vector<RunSupervisor::Finished> RunSupervisor::poll(std::chrono::millisecon
             // Looked at without collecting it: while the process is a zombie its number
             // cannot be reused, so its group can still be killed safely.
             siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(child->pid), &info,
-                       WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            if (waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                    0 &&
                 info.si_pid == 0)
             {
                 enforceLimits(*child);

@@ -47,8 +47,9 @@ public:
     /// Starts `program` with `arguments` (argv[0] included; no shell is involved) with its
     /// standard output and error going to `outputFile` and standard input from /dev/null.
     /// False, with the reason in `problem`, when it cannot be started.
-    bool start(std::size_t tag, const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& outputFile, std::string& problem);
+    bool start(std::size_t tag, const std::string& program,
+               const std::vector<std::string>& arguments, const std::string& outputFile,
+               std::string& problem);
 
     std::size_t running() const { return children_.size(); }
 

@@ -65,7 +65,8 @@ TEST(CampaignTest, ExpandsProblemsVariationsAndRuns)
     EXPECT_EQ(campaign->lastStage(), planex::CampaignStage::Query);
     ASSERT_EQ(campaign->problems().size(), 2u);
     EXPECT_EQ(campaign->problems()[0].name, "corridor");
-    EXPECT_EQ(campaign->problems()[0].file, std::string(PLANEX_SOURCE_DIR) + "/problems/corridor.xml");
+    EXPECT_EQ(campaign->problems()[0].file,
+              std::string(PLANEX_SOURCE_DIR) + "/problems/corridor.xml");
 
     const std::vector<RunSpec> runs = campaign->runs();
     // corridor: both variations, maze: the one it lists; three runs each.
@@ -141,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unknown key", withProblem("file = \"problems/corridor.xml\"", "speed = 1"),
                 "unknown key 'speed'"},
         Refusal{"no name", "runs = 1", "no 'name'"},
-        Refusal{"a name that is a path", withProblem("file = \"problems/corridor.xml\"\nname = \"../x\""),
+        Refusal{"a name that is a path",
+                withProblem("file = \"problems/corridor.xml\"\nname = \"../x\""),
                 "letters, digits"},
         Refusal{"problem outside the root",
                 "name = \"c\"\n[[variation]]\nname = \"v\"\n[[problem]]\nfile = "
@@ -153,13 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "is not a file"},
         Refusal{"runs of 0", withProblem("file = \"problems/corridor.xml\"", "runs = 0"),
                 "'runs' must be a whole number from 1"},
-        Refusal{"a time limit of 0", withProblem("file = \"problems/corridor.xml\"", "time_limit = 0"),
+        Refusal{"a time limit of 0",
+                withProblem("file = \"problems/corridor.xml\"", "time_limit = 0"),
                 "'time_limit' must be above 0"},
         Refusal{"stages out of order",
-                withProblem("file = \"problems/corridor.xml\"", "stages = [\"query\"]"), "'stages'"},
-        Refusal{"seeds past 2^32", withProblem("file = \"problems/corridor.xml\"",
-                                               "first_seed = 4294967295\nruns = 2"),
-                "first_seed"},
+                withProblem("file = \"problems/corridor.xml\"", "stages = [\"query\"]"),
+                "'stages'"},
+        Refusal{
+            "seeds past 2^32",
+            withProblem("file = \"problems/corridor.xml\"", "first_seed = 4294967295\nruns = 2"),
+            "first_seed"},
         Refusal{"unknown family", withProblem("file = \"problems/corridor.xml\"\nSampler = {}"),
                 "unknown key 'Sampler'"},
         Refusal{"unknown variation",

@@ -1,8 +1,8 @@
 // report.html as a page: one plot element per plot of each problem, the runs as data for the
 // plotting script, a table of medians, text escaped; the median itself.
 
-#include "campaign/Campaign.h"
 #include "campaign/Report.h"
+#include "campaign/Campaign.h"
 #include "campaign/ResultStore.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ TEST(ReportTest, ThePageHoldsEveryPlotTheDataAndTheMedians)
     fs::remove_all(directory);
     fs::create_directories(directory);
     std::string error;
-    const std::optional<planex::Campaign> campaign = planex::Campaign::parse(R"toml(
+    const std::optional<planex::Campaign> campaign =
+        planex::Campaign::parse(R"toml(
 name = "report"  # a comment with </script> in it
 root = "../.."
 runs = 3
@@ -45,9 +46,7 @@ file = "problems/maze_point.xml"
 name = "a"
 Sampling = { method = "Gaussian" }
 )toml",
-                                                                             std::string(PLANEX_SOURCE_DIR) +
-                                                                                 "/tests/campaign/r.toml",
-                                                                             error);
+                                std::string(PLANEX_SOURCE_DIR) + "/tests/campaign/r.toml", error);
     ASSERT_TRUE(campaign) << error;
     std::unique_ptr<planex::ResultStore> store =
         planex::ResultStore::open((directory / "results.db").string(), error);

@@ -1,8 +1,8 @@
 // results.db: runs read back as written (measurement columns made as they appear), a store
 // reopened keeps them, and shards merge into one store with each run once.
 
-#include "campaign/Campaign.h"
 #include "campaign/ResultStore.h"
+#include "campaign/Campaign.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // reach the planner, refused settings make a bad-input run, and the catalogue check finds
 // refusals before any run.
 
-#include "campaign/Campaign.h"
 #include "campaign/RunExecutor.h"
+#include "campaign/Campaign.h"
 
 #include <gtest/gtest.h>
 
