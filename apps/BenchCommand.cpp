@@ -64,6 +64,8 @@ constexpr int kExitInterrupted = 130;
 /// How long one look at the running processes waits; the progress line is redrawn as often.
 constexpr std::chrono::milliseconds kPollInterval{100};
 constexpr int kProgressBarWidth = 30;
+/// A merge names this many of the runs it found twice.
+constexpr std::size_t kDuplicatesNamed = 3;
 /// More processes at once than this is a typo on any machine.
 constexpr int kMaxJobs = 1024;
 
@@ -585,6 +587,7 @@ int runCampaign(const BenchOptions& options)
             }
             ++next;
         }
+        progress.draw(supervisor.running());
         for (const RunSupervisor::Finished& finished : supervisor.poll(kPollInterval))
         {
             const RunSpec& run = pending[finished.tag];
@@ -599,7 +602,6 @@ int runCampaign(const BenchOptions& options)
             }
             progress.finished(record);
         }
-        progress.draw(supervisor.running());
     }
     progress.clear();
     const bool stopped = stopSignal != 0;
@@ -679,11 +681,17 @@ int merge(int argc, char** argv)
             merged = false;
             continue;
         }
-        for (const std::string& duplicate : duplicates)
+        if (!duplicates.empty())
+        {
+            std::string named;
+            for (std::size_t i = 0; i < duplicates.size() && i < kDuplicatesNamed; ++i)
+                named += (i ? ", " : "") + duplicates[i];
             std::fprintf(stderr,
-                         "planex bench merge: %s: run %s is held already; kept the "
-                         "first\n",
-                         file.c_str(), duplicate.c_str());
+                         "planex bench merge: %s: %zu runs were held already and kept as they "
+                         "were (%s%s)\n",
+                         file.c_str(), duplicates.size(), named.c_str(),
+                         duplicates.size() > kDuplicatesNamed ? ", ..." : "");
+        }
     }
     const std::size_t held = target->runIds().size();
     const std::string total = target->campaignValue("total_runs").value_or("?");

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     std::string error;
-    const std::optional<Campaign> campaign = Campaign::parse(
-        std::string(fuzz::inputText(data, size)), fuzz::FuzzSandbox::instance().path("campaign.toml"), error);
+    const std::optional<Campaign> campaign =
+        Campaign::parse(std::string(fuzz::inputText(data, size)),
+                        fuzz::FuzzSandbox::instance().path("campaign.toml"), error);
     if (!campaign)
         return 0;
     std::size_t runs = 0;

@@ -54,7 +54,7 @@ esac
 
 # On the login node: check the campaign, work out the requests and submit.
 if (($# != 3)); then
-  sed -n '2,21p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 campaign=$(realpath "$1")

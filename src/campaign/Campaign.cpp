@@ -132,7 +132,7 @@ double requirePositive(const toml::node& node, const std::string& key, double ma
 
 std::string requireName(const toml::node& node, const std::string& key)
 {
-    const std::string name = requireString(node, key);
+    std::string name = requireString(node, key);
     if (!Campaign::isValidName(name))
         fail(node, "'" + key + "' must be 1 to 64 letters, digits, '_' or '-' (it names files)");
     return name;
@@ -215,9 +215,10 @@ std::vector<MethodOverride> readOverrides(const toml::table& entry,
                     fail(value, "'" + name + ".method' names no method");
                 continue;
             }
-            std::string text = valueText(value, name + "." + parameter);
+            const std::string key = name + "." + parameter;
+            std::string text = valueText(value, key);
             if (parameter == kFileParameter)
-                text = places.file(value, text, name + "." + parameter);
+                text = places.file(value, text, key);
             override.parameters.emplace_back(parameter, text);
         }
         overrides.push_back(std::move(override));
@@ -415,8 +416,8 @@ std::optional<Campaign> Campaign::parse(const std::string& text, const std::stri
         for (const CampaignProblem& problem : campaign.problems_)
             total += problem.variations.size() * static_cast<std::size_t>(campaign.runs_);
         if (total > static_cast<std::size_t>(kMaxRuns))
-            throw CampaignError("the campaign has " + std::to_string(total) +
-                                " runs, more than " + std::to_string(kMaxRuns));
+            throw CampaignError("the campaign has " + std::to_string(total) + " runs, more than " +
+                                std::to_string(kMaxRuns));
     }
     catch (const toml::parse_error& parseError)
     {
@@ -477,7 +478,7 @@ std::vector<std::string> Campaign::settingsLines(const CampaignProblem& problem,
                 override.family + ": " +
                 (override.method.empty() ? "(the problem's method)" : override.method);
             for (const auto& [name, value] : override.parameters)
-                line += "; " + name + " = " + value;
+                line.append("; ").append(name).append(" = ").append(value);
             lines.push_back(std::move(line));
         }
     return lines;

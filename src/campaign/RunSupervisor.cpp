@@ -93,6 +93,7 @@ bool RunSupervisor::start(std::size_t tag, const std::string& program,
                                                         POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
