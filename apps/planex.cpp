@@ -3,7 +3,6 @@
 #include "components/PRMComponent.h"
 #include "components/PRMParameter.h"
 #include "components/Statistic.h"
-#include "components/Termination.h"
 #include "planner/CfgProblem.h"
 #include "planner/PRM.h"
 #include "planner/PRMEvent.h"
@@ -276,13 +275,11 @@ void buildRoadmap(planex::PRM& prm, planex::Statistic& statistic, bool showProgr
             prm.createPRM(&statistic);
             done = true;
         });
-    const auto* termination =
-        static_cast<const planex::Termination*>(prm.getComponent("Termination"));
     while (!done)
     {
         if (showProgress)
         {
-            const int progress = std::clamp(termination->getProgress(), 0, 100);
+            const int progress = std::clamp(prm.getConstructionProgress(), 0, 100);
             const int filled = progress * kProgressBarWidth / 100;
             std::fprintf(stderr, "\r  [%s%s] %3d%%", std::string(filled, '#').c_str(),
                          std::string(kProgressBarWidth - filled, ' ').c_str(), progress);

@@ -59,7 +59,7 @@ std::unique_ptr<PRM> loadPlanner(const std::string& problem, const std::string& 
 
 Robot& activeRobot(PRM& prm)
 {
-    return *static_cast<Robot*>(prm.getComponent("Robot")->getActiveMethod());
+    return *prm.getComponent("Robot")->activeAs<Robot>();
 }
 
 /// The current problem's planner and its motions, replaced when another one is asked for.
@@ -79,7 +79,7 @@ EdgeSetup& edgeSetup(const std::string& problem, const std::string& localPlanner
     current.prm.reset();
     current = EdgeSetup{key, loadPlanner(problem, localPlanner), {}};
     Robot& robot = activeRobot(*current.prm);
-    auto& metric = *static_cast<Metric*>(current.prm->getComponent("Metric")->getActiveMethod());
+    auto& metric = *current.prm->getComponent("Metric")->activeAs<Metric>();
     const int scene = robot.getEnvironment()->getSceneGroup();
     seedRandom(20261213u); // the same motions for both planners
     const auto& sampling = *static_cast<Sampling*>(current.prm->getComponent("Sampling"));

@@ -182,7 +182,7 @@ std::unique_ptr<PRM> loadPlanner(const std::string& problem)
 
 Robot& activeRobot(PRM& prm)
 {
-    return *static_cast<Robot*>(prm.getComponent("Robot")->getActiveMethod());
+    return *prm.getComponent("Robot")->activeAs<Robot>();
 }
 
 // ---------------------------------------------------------------------------------------

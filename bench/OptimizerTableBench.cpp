@@ -69,14 +69,11 @@ struct ProblemPaths
         }
     }
 
-    Robot* robot() const
-    {
-        return static_cast<Robot*>(prm->getComponent("Robot")->getActiveMethod());
-    }
+    Robot* robot() const { return prm->getComponent("Robot")->activeAs<Robot>(); }
 
     LocalPlanner* localPlanner() const
     {
-        return static_cast<LocalPlanner*>(prm->getComponent("Local planner")->getActiveMethod());
+        return prm->getComponent("Local planner")->activeAs<LocalPlanner>();
     }
 
     Optimization* optimizer(const std::string& name) const

@@ -14,6 +14,13 @@ endfunction()
 
 planex_define_options(planex_options address,undefined)
 
+# What a program linking a sanitizer build of the library must add to its own flags.
+if(PLANEX_SANITIZE)
+  set(PLANEX_CONSUMER_CXX_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer")
+elseif(PLANEX_SANITIZE_THREAD)
+  set(PLANEX_CONSUMER_CXX_FLAGS "-fsanitize=thread -fno-omit-frame-pointer")
+endif()
+
 # Helper executables that run under an address-space limit (the mesh import helper) cannot
 # carry AddressSanitizer, which reserves terabytes of address space at start and so cannot
 # start under such a limit; sanitizer builds give them UndefinedBehaviorSanitizer alone.

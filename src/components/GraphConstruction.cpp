@@ -27,7 +27,7 @@ bool GraphConstruction::fromComponents() const
 
 GraphConstruction* GraphConstruction::getActiveGraphConstruction() const
 {
-    return static_cast<GraphConstruction*>(getActiveMethod());
+    return activeAs<GraphConstruction>();
 }
 
 } // namespace planex

@@ -3,6 +3,7 @@
 #include "components/PRMParameters.h"
 #include "util/XMLInterface.h"
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,15 @@ public:
 
     const std::string& getName() const { return name_; }
     PRMComponent* getActiveMethod() const { return activeMethod_; }
+
+    /// The active method as the family's method class `Method` (null when the family has no
+    /// method yet). Every method of a family derives from the family's class, so the cast
+    /// cannot fail for a correct `Method`; builds with assertions check it.
+    template <typename Method> Method* activeAs() const
+    {
+        assert(activeMethod_ == nullptr || dynamic_cast<Method*>(activeMethod_) != nullptr);
+        return static_cast<Method*>(activeMethod_);
+    }
     const std::vector<std::unique_ptr<PRMComponent>>& getMethods() const { return methods_; }
     PRMParameters& getParameters() { return parameters_; }
     const PRMParameters& getParameters() const { return parameters_; }

@@ -43,7 +43,7 @@ bool QueryAdding::hasQueries() const
 
 QueryAdding* QueryAdding::getActiveAdding() const
 {
-    return static_cast<QueryAdding*>(getActiveMethod());
+    return activeAs<QueryAdding>();
 }
 
 } // namespace planex

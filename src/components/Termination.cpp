@@ -87,7 +87,7 @@ int Termination::getProgress() const
 
 Termination* Termination::getActiveCriterion() const
 {
-    return static_cast<Termination*>(getActiveMethod());
+    return activeAs<Termination>();
 }
 
 } // namespace planex

@@ -448,7 +448,7 @@ void CEnvironment::showAllDisplays()
         setVisibility(group, true);
 }
 
-bool CEnvironment::takeViewerSnapshot(kinetra::ViewerSnapshot& snapshot) const
+bool CEnvironment::takeViewerSnapshot(kinetra::ViewerSnapshot& snapshot)
 {
     return kinetra::takeViewerSnapshot(snapshot);
 }

@@ -25,12 +25,12 @@ CDijkstra::~CDijkstra() = default;
 
 Metric& CDijkstra::activeMetric() const
 {
-    PRMComponent* active = metricFamily_ != nullptr ? metricFamily_->getActiveMethod() : nullptr;
+    Metric* active = metricFamily_ != nullptr ? metricFamily_->activeAs<Metric>() : nullptr;
     if (active == nullptr)
     {
         fatalError("CDijkstra, no active metric to measure with");
     }
-    return static_cast<Metric&>(*active);
+    return *active;
 }
 
 void CDijkstra::addMessage(const std::string& message) const

@@ -80,7 +80,7 @@ void Neighbor::setMaxDistance(float maxDistance)
 
 Neighbor* Neighbor::getActiveNeighbor() const
 {
-    return static_cast<Neighbor*>(getActiveMethod());
+    return activeAs<Neighbor>();
 }
 
 void Neighbor::setLimits(const std::string& maxNeighbors, const std::string& maxDistance)

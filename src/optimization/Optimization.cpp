@@ -96,15 +96,14 @@ std::vector<CVector> Optimization::optimize(LocalPlanner& /*localPlanner*/,
 
 Optimization* Optimization::getActiveOptimizer() const
 {
-    return static_cast<Optimization*>(getActiveMethod());
+    return activeAs<Optimization>();
 }
 
 // ---- Links --------------------------------------------------------------------------------
 
 Metric& Optimization::metric() const
 {
-    Metric* metric =
-        metrics_ != nullptr ? static_cast<Metric*>(metrics_->getActiveMethod()) : nullptr;
+    Metric* metric = metrics_ != nullptr ? metrics_->activeAs<Metric>() : nullptr;
     if (metric == nullptr)
         fatalError("Optimization::metric, no metric is active");
     return *metric;

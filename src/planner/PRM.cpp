@@ -117,7 +117,7 @@ void PRM::reset(PRM_EVENT event)
     components_->getEnvironment()->resetCollisionTests();
     components_->getSampling()->resetMethods(event);
     components_->getNeighbor()->reset();
-    static_cast<Termination*>(components_->getTermination()->getActiveMethod())->reset(event);
+    components_->getTermination()->activeAs<Termination>()->reset(event);
     path_.clear();
     constructionTime_ = 0;
     queryTime_ = 0;
@@ -134,6 +134,11 @@ PRMComponent* PRM::getComponent(std::string name) const
     return components_->getComponent(name);
 }
 
+int PRM::getConstructionProgress() const
+{
+    return components_->getTermination()->getProgress();
+}
+
 void PRM::removeRobots()
 {
     components_->getRobot()->removeRobots();
@@ -141,8 +146,7 @@ void PRM::removeRobots()
 
 void PRM::createEnvironment()
 {
-    auto* construction =
-        static_cast<Construction*>(components_->getConstruction()->getActiveMethod());
+    auto* construction = components_->getConstruction()->activeAs<Construction>();
     CEnvironment* environment = components_->getEnvironment();
     reset(PRM_EVENT_ENVIRONMENT);
 

@@ -62,6 +62,9 @@ public:
     /// Extends the current roadmap, or loads it from a graph file when the graph
     /// construction method says so.
     void addToPRM(Statistic* statistic);
+    /// How far the construction in progress is, 0..100, by the active termination criterion;
+    /// safe to ask from another thread while `createPRM` runs.
+    int getConstructionProgress() const;
 
     /// Searches the roadmap for a path of the first query (or reads the path file); true
     /// when a path exists afterwards or there is nothing to answer.

@@ -106,7 +106,7 @@ Metric* LocalPlanner::getMetric() const
 {
     if (metrics_ == nullptr)
         fatalError("LocalPlanner::getMetric, no metric family");
-    return static_cast<Metric*>(metrics_->getActiveMethod());
+    return metrics_->activeAs<Metric>();
 }
 
 void LocalPlanner::clearGrids()
@@ -117,7 +117,7 @@ void LocalPlanner::clearGrids()
 
 LocalPlanner* LocalPlanner::getActivePlanner() const
 {
-    return static_cast<LocalPlanner*>(getActiveMethod());
+    return activeAs<LocalPlanner>();
 }
 
 void LocalPlanner::resetCounters()

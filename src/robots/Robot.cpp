@@ -147,7 +147,7 @@ void Robot::removeRobots()
 
 Robot* Robot::getActiveRobot() const
 {
-    return static_cast<Robot*>(getActiveMethod());
+    return activeAs<Robot>();
 }
 
 void Robot::resetCounters()

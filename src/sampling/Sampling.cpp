@@ -165,7 +165,7 @@ Sampling::Sampling(std::string methodName, Metric* metrics)
 
 Sampling* Sampling::getActiveSampler() const
 {
-    return static_cast<Sampling*>(getActiveMethod());
+    return activeAs<Sampling>();
 }
 
 int Sampling::getTotalNrSamples() const

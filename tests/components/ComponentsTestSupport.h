@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         components_ = std::make_unique<PRMComponents>(false, dataBaseDirectory());
-        auto* construction =
-            static_cast<Construction*>(components_->getConstruction()->getActiveMethod());
+        auto* construction = components_->getConstruction()->activeAs<Construction>();
         construction->construct(components_->getEnvironment());
         components_->getRobot()->setWorkspaceBounds(construction->getWorkspaceSize());
     }

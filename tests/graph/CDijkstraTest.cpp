@@ -626,7 +626,7 @@ TEST(CDijkstraTest, SearchesAnswerAsTheFormerFullTableAndHeap)
     std::mt19937 random(29);
     Fixture f;
     std::vector<PriorityQueue::Record> expected;
-    Metric& metric = *static_cast<Metric*>(f.metricFamily.getActiveMethod());
+    Metric& metric = *f.metricFamily.activeAs<Metric>();
     for (int round = 0; round < 300; ++round)
     {
         // Grow (or now and then shrink) the roadmap; small integer coordinates and weights

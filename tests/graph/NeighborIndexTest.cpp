@@ -171,7 +171,7 @@ protected:
         return CVector(values);
     }
 
-    Metric& metric() { return static_cast<Metric&>(*metrics_->getActiveMethod()); }
+    Metric& metric() { return *metrics_->activeAs<Metric>(); }
 
     /// A typical distance between two configurations of the active robot.
     float typicalDistance(bool quantized)

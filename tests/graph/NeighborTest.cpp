@@ -68,7 +68,7 @@ protected:
     std::vector<int> select(const std::string& name, bool queryVertex = false)
     {
         const CVertex& newVertex = *graph_.getVertex(graph_.getNumVertices() - 1);
-        auto& metric = static_cast<Metric&>(*metrics_->getActiveMethod());
+        auto& metric = *metrics_->activeAs<Metric>();
         std::vector<int> ids;
         for (const CVertex* vertex :
              method(name).getNeighbors(newVertex, graph_, metric, queryVertex))
@@ -169,10 +169,9 @@ TEST_F(NeighborTest, AGraphHoldingOnlyTheNewVertexGivesNoCandidates)
     neighbors_->reset();
     select("Visibility filtering");
     EXPECT_EQ(visibility().getGuards(), (std::vector<int>{0}));
-    EXPECT_TRUE(neighbors_
-                    ->getNeighbors(*graph_.getVertex(0), graph_,
-                                   static_cast<Metric&>(*metrics_->getActiveMethod()), false)
-                    .empty());
+    EXPECT_TRUE(
+        neighbors_->getNeighbors(*graph_.getVertex(0), graph_, *metrics_->activeAs<Metric>(), false)
+            .empty());
 }
 
 TEST_F(NeighborTest, NearestScanOrdersByDistanceWithoutTestingEdges)

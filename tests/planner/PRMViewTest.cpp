@@ -28,7 +28,7 @@ std::string problemFile(const std::string& name)
 float lastKeyTime()
 {
     kinetra::ViewerSnapshot snapshot;
-    kinetra::takeViewerSnapshot(snapshot);
+    CEnvironment::takeViewerSnapshot(snapshot);
     float last = 0.0f;
     for (const auto& key : snapshot.groupKeys)
         last = std::max(last, key.time);

@@ -49,8 +49,8 @@ struct CertifiedPlanner
         auto* family = static_cast<LocalPlanner*>(prm.getComponent("Local planner"));
         EXPECT_TRUE(family->selectMethod(LocalPlannerStraightLineCertified::kMethodName));
         planner = static_cast<LocalPlannerStraightLineCertified*>(family->getActivePlanner());
-        robot = static_cast<Robot*>(prm.getComponent("Robot")->getActiveMethod());
-        metric = static_cast<Metric*>(prm.getComponent("Metric")->getActiveMethod());
+        robot = prm.getComponent("Robot")->activeAs<Robot>();
+        metric = prm.getComponent("Metric")->activeAs<Metric>();
         sampling = static_cast<Sampling*>(prm.getComponent("Sampling"));
         scene = robot->getEnvironment()->getSceneGroup();
     }
@@ -204,7 +204,7 @@ std::map<int, std::vector<Point>> bodyPoints(Robot& robot, const CVector& q,
 {
     robot.placeAt(q, *robot.getInfo());
     kinetra::ViewerSnapshot snapshot;
-    EXPECT_TRUE(kinetra::takeViewerSnapshot(snapshot));
+    EXPECT_TRUE(CEnvironment::takeViewerSnapshot(snapshot));
     std::map<int, std::vector<Point>> points;
     for (const kinetra::ViewerObject& object : snapshot.objects)
     {

@@ -205,7 +205,7 @@ TEST_F(LocalPlannerTest, QuaternionsAreInterpolatedSpherically)
     const Quaternion end = fromEuler(0.0f, 0.0f, 1.0f);
     const CVector a{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     const CVector b{2.0f, 0.0f, 0.0f, end.x, end.y, end.z, end.w};
-    Metric& metric = *static_cast<Metric*>(metrics_->getActiveMethod());
+    Metric& metric = *metrics_->activeAs<Metric>();
     const RigidBodyInterpolator interpolator(a, b, metric, 0.1f, false);
     const CVector middle = interpolator.at(0.5f);
     const Quaternion half = fromEuler(0.0f, 0.0f, 0.5f);

@@ -16,7 +16,7 @@ namespace
 class MetricTest : public RobotsTest
 {
 protected:
-    Metric& metric() { return *static_cast<Metric*>(metrics_->getActiveMethod()); }
+    Metric& metric() { return *metrics_->activeAs<Metric>(); }
 };
 
 const std::string kTranslations =
