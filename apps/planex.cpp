@@ -1,14 +1,15 @@
 // Command-line host of the planex library: runs a problem file through every stage and
 // reports what each produced, or writes the catalogue of every method and parameter.
-#include "components/PRMComponent.h"
-#include "components/PRMParameter.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/PRMEvent.h"
+#include "core/PRMParameter.h"
+#include "core/Statistic.h"
 #include "planner/CfgProblem.h"
 #include "planner/PRM.h"
-#include "planner/PRMEvent.h"
 #include "planner/ProblemImporter.h"
 #include "util/CRegistry.h"
 #include "util/File.h"
+#include "util/Messages.h"
 #include "util/RandomGenerator.h"
 #include "util/RotationFormat.h"
 #include "util/StringConversions.h"
@@ -711,6 +712,9 @@ int catalogue(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Standard output carries results (the measurement table, the catalogue); the library's
+    // warnings go to standard error with the host's own messages.
+    planex::setWarningsToStandardError(true);
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h" || command == "help")
     {

@@ -10,13 +10,13 @@
 // seeds 1 to 5; milliseconds per stage, median over the seeds, and the seeds solved.
 //
 // One planner lives at a time (the collision layer is process-wide).
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "planner/PRM.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
-#include "robots/RigidBodyInterpolator.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
+#include "metrics/RigidBodyInterpolator.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"

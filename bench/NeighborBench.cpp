@@ -7,10 +7,10 @@
 // not allocate). BM_GrowingRoadmapNeighbors grows a roadmap vertex by vertex
 // as construction does (without collision tests), asking for each new vertex: the time per
 // vertex includes keeping the index up to date.
-#include "graph/CConnectedComponents.h"
-#include "graph/CGraph.h"
-#include "graph/CVertex.h"
-#include "graph/Neighbor.h"
+#include "roadmap/CConnectedComponents.h"
+#include "roadmap/CGraph.h"
+#include "roadmap/CVertex.h"
+#include "neighbors/Neighbor.h"
 #include "util/CVector.h"
 #include "util/Quaternion.h"
 

@@ -4,7 +4,8 @@
 # sanitizers (a -fsanitize= list).
 function(planex_define_options name sanitizers)
   add_library(${name} INTERFACE)
-  target_compile_options(${name} INTERFACE -Wall -Wextra)
+  target_compile_options(${name} INTERFACE -Wall -Wextra
+    $<$<BOOL:${PLANEX_WARNINGS_AS_ERRORS}>:-Werror>)
   if(PLANEX_SANITIZE)
     set(flags -fsanitize=${sanitizers} -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_compile_options(${name} INTERFACE ${flags})

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planner/PRMEvent.h"
+#include "core/PRMEvent.h"
 #include "planner/PathChecker.h"
 #include "util/CVector.h"
 #include "util/RotationFormat.h"
@@ -159,7 +159,7 @@ private:
     void addToGraph(CVertex* vertex, bool queryVertex);
     /// True when the edge a-b is wanted although it closes a cycle: the roadmap offers no
     /// path between them within the neighbor method's cycle factor.
-    bool addCykel(CVertex* a, CVertex* b);
+    bool cycleEdgeWanted(CVertex* a, CVertex* b);
     /// Puts the queries into the roadmap once per roadmap. With `connectNow` each query
     /// vertex is joined at once to its nearest reachable vertex, as "In query phase" does.
     bool addQueries(bool connectNow);

@@ -2,25 +2,25 @@
 // the cycle test and the query vertices.
 #include "planner/PRM.h"
 
-#include "components/GraphConstruction.h"
-#include "components/MessageLog.h"
-#include "components/PRMComponents.h"
-#include "components/Queries.h"
-#include "components/QueryAdding.h"
-#include "components/Statistic.h"
-#include "components/Termination.h"
+#include "core/MessageLog.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
-#include "graph/CConnectedComponents.h"
-#include "graph/CDijkstra.h"
-#include "graph/CGraph.h"
-#include "graph/CVertex.h"
-#include "graph/Neighbor.h"
-#include "graph/NeighborForest.h"
-#include "robots/Metric.h"
+#include "graphconstruction/GraphConstruction.h"
+#include "metrics/Metric.h"
+#include "neighbors/Neighbor.h"
+#include "neighbors/NeighborForest.h"
+#include "planner/PRMComponents.h"
+#include "queries/Queries.h"
+#include "queries/QueryAdding.h"
+#include "roadmap/CConnectedComponents.h"
+#include "roadmap/CGraph.h"
+#include "roadmap/CVertex.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
+#include "search/CDijkstra.h"
+#include "termination/Termination.h"
 #include "util/Stopwatch.h"
 
 namespace planex
@@ -170,7 +170,7 @@ void PRM::addToGraph(CVertex* vertex, bool queryVertex)
     {
         CVertex* candidate = candidates[i];
         const bool tryIt = i == 0 || !connectedComponents->sameComponent(id, candidate->getID()) ||
-                           (cyclesAllowed && addCykel(vertex, candidate));
+                           (cyclesAllowed && cycleEdgeWanted(vertex, candidate));
         if (tryIt && canConnect(*vertex, *candidate) &&
             (neighbor->edgesVerified() ||
              !robot->collidesEdge(configuration, candidate->getConfiguration(), obstacles)))
@@ -185,7 +185,7 @@ void PRM::addToGraph(CVertex* vertex, bool queryVertex)
     }
 }
 
-bool PRM::addCykel(CVertex* a, CVertex* b)
+bool PRM::cycleEdgeWanted(CVertex* a, CVertex* b)
 {
     CDijkstra* dijkstra = components_->getDijkstra();
     dijkstra->reset();

@@ -1,19 +1,19 @@
 // Answering the query, improving the path and playing it back.
 #include "planner/PRM.h"
 
-#include "components/MessageLog.h"
-#include "components/PRMComponents.h"
-#include "components/Queries.h"
-#include "components/QueryAdding.h"
-#include "components/Statistic.h"
+#include "core/MessageLog.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
-#include "graph/CDijkstra.h"
-#include "graph/CGraph.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
 #include "optimization/Optimization.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
+#include "planner/PRMComponents.h"
+#include "queries/Queries.h"
+#include "queries/QueryAdding.h"
+#include "roadmap/CGraph.h"
 #include "robots/Robot.h"
+#include "search/CDijkstra.h"
 #include "util/Stopwatch.h"
 
 #include <cmath>

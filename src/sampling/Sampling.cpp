@@ -1,6 +1,6 @@
 #include "sampling/Sampling.h"
 
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"

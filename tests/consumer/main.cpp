@@ -1,7 +1,8 @@
 // Plans one problem through the installed library: loads it, builds the scene and the
 // roadmap, answers the query and prints whether a path was found and how many
 // configurations it has.
-#include "components/Statistic.h"
+#include "components/PRMComponent.h" // a header under its former name still compiles
+#include "core/Statistic.h"
 #include "planner/PRM.h"
 #include "util/RandomGenerator.h"
 

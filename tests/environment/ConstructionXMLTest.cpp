@@ -1,5 +1,5 @@
 #include "environment/ConstructionXML.h"
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
 #include "util/File.h"
