@@ -708,8 +708,17 @@ int merge(int argc, char** argv)
 
 } // namespace
 
-int benchCommand(int argc, char** argv)
+int benchCommand(const std::vector<std::string>& arguments)
 {
+    // The parsers below read argv as main received it: "planex", "bench", the arguments.
+    std::vector<std::string> words = {"planex", "bench"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    char** argv = pointers.data();
     for (int i = 2; i < argc; ++i)
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
         {

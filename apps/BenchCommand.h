@@ -1,13 +1,16 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace planex
 {
 
-/// `planex bench ...` (argv as main received it, argv[1] == "bench"): runs a benchmark
-/// campaign, or merges the results of its shards. Returns the exit status.
-int benchCommand(int argc, char** argv);
+/// `planex bench ARGUMENTS...`: runs a benchmark campaign, or merges the results of its
+/// shards (`merge DIR... --out DIR`). Returns the exit status.
+int benchCommand(const std::vector<std::string>& arguments);
 
-/// The lines `planex --help` shows for it.
+/// What `planex bench --help` prints.
 extern const char* const kBenchUsage;
 
 } // namespace planex

@@ -1,16 +1,17 @@
 // Command-line host of the planex library: runs a problem file through every stage and
 // reports what each produced, or writes the catalogue of every method and parameter.
 #include "BenchCommand.h"
-#include "components/PRMComponent.h"
-#include "components/PRMParameter.h"
-#include "components/Statistic.h"
-#include "components/Termination.h"
+#include "CommandLine.h"
+#include "core/PRMComponent.h"
+#include "core/PRMEvent.h"
+#include "core/PRMParameter.h"
+#include "core/Statistic.h"
 #include "planner/CfgProblem.h"
 #include "planner/PRM.h"
-#include "planner/PRMEvent.h"
 #include "planner/ProblemImporter.h"
 #include "util/CRegistry.h"
 #include "util/File.h"
+#include "util/Messages.h"
 #include "util/RandomGenerator.h"
 #include "util/RotationFormat.h"
 #include "util/StringConversions.h"
@@ -34,47 +35,10 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace planex::host;
+
 namespace
 {
-
-constexpr const char* kUsage =
-    "usage:\n"
-    "  planex run PROBLEM.xml [--out DIR] [--seed N] [--save-graph] [--quiet]\n"
-    "                         [--optimizer NAME] [--no-optimize] [--view DIR]\n"
-    "                         [--path-format quaternion|euler]\n"
-    "      Loads the problem, builds the scene and the roadmap, answers the query,\n"
-    "      optimizes the path and prints the measurements; writes DIR/path.xml (and\n"
-    "      DIR/graph.xml with --save-graph). The path holds rotations as quaternions, or\n"
-    "      with --path-format euler as roll, pitch and yaw, the angles queries are\n"
-    "      written in. Exits 1 when the problem, or a file it\n"
-    "      names (scene, robot, graph, path, settings), cannot be used, with one line\n"
-    "      saying why; 3 when no path was found. Ctrl-C ends the stage in progress\n"
-    "      early and the run goes on; a second Ctrl-C ends the run after writing what\n"
-    "      there is (exit 130).\n"
-    "      --view DIR also draws the run and plays the path back (a few seconds), and\n"
-    "      writes DIR/view.html (open it in a browser: the scene with the roadmap, the\n"
-    "      query path, the optimized path and the moving robot), DIR/scene.glb (glTF 2.0)\n"
-    "      and, for a planar problem, DIR/top.svg (seen from above).\n"
-    "  planex view PROBLEM.xml PATH.xml [--view DIR]\n"
-    "      Writes the same view for a path file written earlier, without planning\n"
-    "      (DIR: the current directory by default). Exits 1 on bad input.\n"
-    "  planex check PROBLEM.xml PATH.xml [--step S]\n"
-    "      Tests every motion of the path file with the certified straight-line test and\n"
-    "      with a walk at step S (default: a thousandth of the workspace diagonal); prints\n"
-    "      each motion's smallest clearance and, where it collides, the first colliding\n"
-    "      configuration and its penetration depth. Exits 0 when every motion is free, 4\n"
-    "      when one collides, 1 on bad input.\n"
-    "  planex import PROBLEM.cfg [--out DIR] [--copy-meshes] [--reference mean|origin]\n"
-    "      Reads a rigid-body problem (INI [problem] section: robot and world meshes, start\n"
-    "      and goal poses, volume bounds) and writes DIR/PROBLEM.xml, the scene files and\n"
-    "      the robot's definition for planex run. The poses place the mean of the robot\n"
-    "      mesh's vertices (--reference origin: the mesh's origin). Meshes are named where\n"
-    "      they are unless --copy-meshes copies them to DIR/meshes. Exits 1 on an error.\n"
-    "  planex catalogue [FILE]\n"
-    "      Writes every method of every family with its parameters (to standard output\n"
-    "      without FILE).\n"
-    "  planex --help\n"
-    "  planex bench ...: benchmark campaigns, see planex bench --help\n";
 
 /// Exit codes.
 constexpr int kExitOk = 0;
@@ -94,19 +58,6 @@ constexpr const char* kCertifiedPlanner = "Straight line - certified";
 /// How often the progress line is redrawn while the roadmap grows.
 constexpr std::chrono::milliseconds kProgressInterval{100};
 constexpr int kProgressBarWidth = 40;
-
-struct RunOptions
-{
-    std::string problem;
-    std::string outDirectory = ".";
-    std::optional<uint32_t> seed;
-    bool saveGraph = false;
-    bool quiet = false;
-    bool optimize = true;
-    std::optional<std::string> optimizer;
-    planex::RotationFormat pathFormat = planex::RotationFormat::Quaternion;
-    std::optional<std::string> viewDirectory;
-};
 
 /// The planner a Ctrl-C stops; set for the whole of a run.
 std::atomic<planex::PRM*> interruptTarget{nullptr};
@@ -154,77 +105,6 @@ private:
     {
     };
 };
-
-std::optional<uint32_t> parseSeed(std::string_view text)
-{
-    uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<RunOptions> parseRun(int argc, char** argv)
-{
-    if (argc < 3)
-    {
-        std::fprintf(stderr, "planex run: missing problem file\n");
-        return std::nullopt;
-    }
-    RunOptions options;
-    options.problem = argv[2];
-    for (int i = 3; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (argument == "--no-optimize")
-            options.optimize = false;
-        else if (argument == "--save-graph")
-            options.saveGraph = true;
-        else if (argument == "--quiet")
-            options.quiet = true;
-        else if (argument == "--optimizer" && hasValue)
-            options.optimizer = argv[++i];
-        else if (argument == "--out" && hasValue)
-        {
-            options.outDirectory = argv[++i];
-            if (options.outDirectory.empty())
-            {
-                std::fprintf(stderr, "planex run: --out needs a directory name\n");
-                return std::nullopt;
-            }
-        }
-        else if (argument == "--path-format" && hasValue)
-        {
-            const std::optional<planex::RotationFormat> format =
-                planex::rotationFormatFromName(argv[++i]);
-            if (!format)
-            {
-                std::fprintf(stderr, "planex run: --path-format needs quaternion or euler\n");
-                return std::nullopt;
-            }
-            options.pathFormat = *format;
-        }
-        else if (argument == "--view" && hasValue)
-            options.viewDirectory = argv[++i];
-        else if (argument == "--seed" && hasValue)
-        {
-            options.seed = parseSeed(argv[++i]);
-            if (!options.seed)
-            {
-                std::fprintf(stderr, "planex run: --seed needs a number from 0 to 4294967295\n");
-                return std::nullopt;
-            }
-        }
-        else
-        {
-            std::fprintf(stderr, "planex run: unknown or incomplete argument '%s'\n",
-                         argument.c_str());
-            return std::nullopt;
-        }
-    }
-    return options;
-}
 
 /// Every message in the planner's log reports a problem that ends the stage it came from.
 /// Prints them as one line on standard error, after `context` (which names the file the
@@ -278,13 +158,11 @@ void buildRoadmap(planex::PRM& prm, planex::Statistic& statistic, bool showProgr
             prm.createPRM(&statistic);
             done = true;
         });
-    const auto* termination =
-        static_cast<const planex::Termination*>(prm.getComponent("Termination"));
     while (!done)
     {
         if (showProgress)
         {
-            const int progress = std::clamp(termination->getProgress(), 0, 100);
+            const int progress = std::clamp(prm.getConstructionProgress(), 0, 100);
             const int filled = progress * kProgressBarWidth / 100;
             std::fprintf(stderr, "\r  [%s%s] %3d%%", std::string(filled, '#').c_str(),
                          std::string(kProgressBarWidth - filled, ' ').c_str(), progress);
@@ -471,31 +349,11 @@ int run(const RunOptions& options)
 }
 
 /// `planex view PROBLEM PATH [--view DIR]`: the view of a path file, without planning.
-int view(int argc, char** argv)
+int view(const ViewOptions& options)
 {
-    if (argc < 4)
-    {
-        std::fprintf(stderr, "planex view: needs a problem file and a path file\n");
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
-    const std::string problemFile = argv[2];
-    const std::string pathFile = argv[3];
-    std::string directory = ".";
-    for (int i = 4; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        if (argument == "--view" && i + 1 < argc)
-            directory = argv[++i];
-        else
-        {
-            std::fprintf(stderr, "planex view: unknown or incomplete argument '%s'\n",
-                         argument.c_str());
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
-        }
-    }
-
+    const std::string& problemFile = options.problem;
+    const std::string& pathFile = options.path;
+    const std::string& directory = options.directory;
     planex::PRM prm(true);
     const std::string problem = "'" + problemFile + "'";
     if (!prm.loadXML(problemFile))
@@ -530,39 +388,11 @@ std::string configurationText(const planex::CVector& configuration)
     return text;
 }
 
-int check(int argc, char** argv)
+int check(const CheckOptions& options)
 {
-    if (argc < 4)
-    {
-        std::fprintf(stderr, "planex check: needs a problem file and a path file\n");
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
-    const std::string problem = argv[2];
-    const std::string pathFile = argv[3];
-    float step = 0.0f;
-    for (int i = 4; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        if (argument == "--step" && i + 1 < argc)
-        {
-            const std::string text = argv[++i];
-            char* end = nullptr;
-            step = std::strtof(text.c_str(), &end);
-            if (end == text.c_str() || *end != '\0' || !(step > 0.0f) || !std::isfinite(step))
-            {
-                std::fprintf(stderr, "planex check: --step needs a positive number\n");
-                return kExitUsage;
-            }
-        }
-        else
-        {
-            std::fprintf(stderr, "planex check: unknown or incomplete argument '%s'\n",
-                         argument.c_str());
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
-        }
-    }
+    const std::string& problem = options.problem;
+    const std::string& pathFile = options.path;
+    const float step = options.step;
 
     planex::PRM prm(false);
     const std::string quotedProblem = "'" + problem + "'";
@@ -635,37 +465,10 @@ int check(int argc, char** argv)
     return kExitCollides;
 }
 
-int importProblem(int argc, char** argv)
+int importProblem(const ImportOptions& arguments)
 {
-    if (argc < 3)
-    {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
-    const std::string file = argv[2];
-    planex::ProblemImporter::Options options;
-    options.outDirectory = ".";
-    for (int i = 3; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (argument == "--copy-meshes")
-            options.copyMeshes = true;
-        else if (argument == "--out" && hasValue)
-            options.outDirectory = argv[++i];
-        else if (argument == "--reference" && hasValue &&
-                 (std::string_view(argv[i + 1]) == "mean" ||
-                  std::string_view(argv[i + 1]) == "origin"))
-            options.referencePoint = std::string_view(argv[++i]) == "mean"
-                                         ? planex::ProblemImporter::ReferencePoint::VertexMean
-                                         : planex::ProblemImporter::ReferencePoint::MeshOrigin;
-        else
-        {
-            std::fprintf(stderr, "planex import: unknown or incomplete argument '%s'\n",
-                         argument.c_str());
-            return kExitUsage;
-        }
-    }
+    const std::string& file = arguments.file;
+    const planex::ProblemImporter::Options& options = arguments.options;
 
     std::string error;
     std::vector<std::string> warnings;
@@ -690,23 +493,18 @@ int importProblem(int argc, char** argv)
     return kExitOk;
 }
 
-int catalogue(int argc, char** argv)
+int catalogue(const CatalogueOptions& options)
 {
-    if (argc > 3)
-    {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
     planex::PRM prm(false);
     const std::string text = "<?xml version=\"1.0\" ?>\n" + prm.toXMLString(true);
-    if (argc == 2)
+    if (!options.file)
     {
         std::fputs(text.c_str(), stdout);
         return kExitOk;
     }
-    if (!planex::File::write(argv[2], text))
+    if (!planex::File::write(*options.file, text))
     {
-        std::fprintf(stderr, "planex: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "planex: cannot write %s\n", options.file->c_str());
         return kExitFailure;
     }
     return kExitOk;
@@ -716,38 +514,26 @@ int catalogue(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "bench")
-        return planex::benchCommand(argc, argv);
-    if (command == "--help" || command == "-h" || command == "help")
+    // Standard output carries results (the measurement table, the catalogue); the library's
+    // warnings go to standard error with the host's own messages.
+    planex::setWarningsToStandardError(true);
+    CommandLine commandLine;
+    if (const std::optional<int> done = parseCommandLine(argc, argv, commandLine))
+        return *done;
+    switch (commandLine.command)
     {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
+    case Command::Run:
+        return run(commandLine.run);
+    case Command::View:
+        return view(commandLine.view);
+    case Command::Check:
+        return check(commandLine.check);
+    case Command::Import:
+        return importProblem(commandLine.import);
+    case Command::Catalogue:
+        return catalogue(commandLine.catalogue);
+    case Command::Bench:
+        return planex::benchCommand(commandLine.bench.arguments);
     }
-    for (int i = 2; i < argc; ++i)
-        if (std::string(argv[i]) == "--help")
-        {
-            std::fputs(kUsage, stdout);
-            return kExitOk;
-        }
-    if (command == "run")
-    {
-        const std::optional<RunOptions> options = parseRun(argc, argv);
-        if (!options)
-        {
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
-        }
-        return run(*options);
-    }
-    if (command == "catalogue")
-        return catalogue(argc, argv);
-    if (command == "check")
-        return check(argc, argv);
-    if (command == "view")
-        return view(argc, argv);
-    if (command == "import")
-        return importProblem(argc, argv);
-    std::fputs(kUsage, stderr);
     return kExitUsage;
 }

@@ -7,8 +7,8 @@
 //
 // Times are the CPU time of the constructing thread, so that other load on the machine does
 // not count. One planner lives at a time (the collision layer is process-wide).
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "planner/PRM.h"
 #include "util/RandomGenerator.h"
 

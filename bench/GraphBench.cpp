@@ -1,10 +1,10 @@
 // Roadmap graph benchmarks: the single-source search over a large roadmap, the bounded search
 // of the cycle test (which must cost what it explores, not the roadmap's size), and the
 // memory a roadmap takes per vertex and per edge.
-#include "components/MessageLog.h"
-#include "graph/CDijkstra.h"
-#include "graph/CGraph.h"
-#include "robots/Metric.h"
+#include "core/MessageLog.h"
+#include "search/CDijkstra.h"
+#include "roadmap/CGraph.h"
+#include "metrics/Metric.h"
 #include "util/CVector.h"
 
 #include <benchmark/benchmark.h>

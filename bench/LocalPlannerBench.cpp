@@ -10,13 +10,13 @@
 // seeds 1 to 5; milliseconds per stage, median over the seeds, and the seeds solved.
 //
 // One planner lives at a time (the collision layer is process-wide).
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "planner/PRM.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
-#include "robots/RigidBodyInterpolator.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
+#include "metrics/RigidBodyInterpolator.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
@@ -59,7 +59,7 @@ std::unique_ptr<PRM> loadPlanner(const std::string& problem, const std::string& 
 
 Robot& activeRobot(PRM& prm)
 {
-    return *static_cast<Robot*>(prm.getComponent("Robot")->getActiveMethod());
+    return *prm.getComponent("Robot")->activeAs<Robot>();
 }
 
 /// The current problem's planner and its motions, replaced when another one is asked for.
@@ -79,7 +79,7 @@ EdgeSetup& edgeSetup(const std::string& problem, const std::string& localPlanner
     current.prm.reset();
     current = EdgeSetup{key, loadPlanner(problem, localPlanner), {}};
     Robot& robot = activeRobot(*current.prm);
-    auto& metric = *static_cast<Metric*>(current.prm->getComponent("Metric")->getActiveMethod());
+    auto& metric = *current.prm->getComponent("Metric")->activeAs<Metric>();
     const int scene = robot.getEnvironment()->getSceneGroup();
     seedRandom(20261213u); // the same motions for both planners
     const auto& sampling = *static_cast<Sampling*>(current.prm->getComponent("Sampling"));

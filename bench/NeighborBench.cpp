@@ -7,10 +7,10 @@
 // not allocate). BM_GrowingRoadmapNeighbors grows a roadmap vertex by vertex
 // as construction does (without collision tests), asking for each new vertex: the time per
 // vertex includes keeping the index up to date.
-#include "graph/CConnectedComponents.h"
-#include "graph/CGraph.h"
-#include "graph/CVertex.h"
-#include "graph/Neighbor.h"
+#include "roadmap/CConnectedComponents.h"
+#include "roadmap/CGraph.h"
+#include "roadmap/CVertex.h"
+#include "neighbors/Neighbor.h"
 #include "util/CVector.h"
 #include "util/Quaternion.h"
 
@@ -103,7 +103,7 @@ void BM_HeuristicLoopNeighbors(benchmark::State& state)
     Fixture fixture(vertexCount);
     fixture.neighbors->setSpatialIndex(indexed);
     Neighbor& method = *fixture.neighbors->getActiveNeighbor();
-    auto& metric = static_cast<Metric&>(*fixture.metrics->getActiveMethod());
+    auto& metric = *fixture.metrics->activeAs<Metric>();
 
     // Let the collector's buffers reach their size and the index build itself.
     for (int i = 0; i < kWarmUpQuestions; ++i)
@@ -139,7 +139,7 @@ void BM_GrowingRoadmapNeighbors(benchmark::State& state)
     const int vertexCount = static_cast<int>(state.range(0));
     const bool indexed = state.range(1) != 0;
     Fixture fixture(0);
-    auto& metric = static_cast<Metric&>(*fixture.metrics->getActiveMethod());
+    auto& metric = *fixture.metrics->activeAs<Metric>();
     std::mt19937 random(kSeed);
     std::vector<CVector> configurations;
     for (int i = 0; i < vertexCount; ++i)

@@ -19,8 +19,8 @@
 //
 // Built only when OMPL (Debian libompl-dev) is found; OMPL is never a dependency of the
 // library.
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "planner/PRM.h"
 #include "robots/Robot.h"
@@ -182,7 +182,7 @@ std::unique_ptr<PRM> loadPlanner(const std::string& problem)
 
 Robot& activeRobot(PRM& prm)
 {
-    return *static_cast<Robot*>(prm.getComponent("Robot")->getActiveMethod());
+    return *prm.getComponent("Robot")->activeAs<Robot>();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,11 +9,11 @@
 // One planner lives at a time (the collision layer is process-wide), so the benchmarks are
 // registered problem by problem and the current problem's planner is replaced when the next
 // problem's first benchmark starts.
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "optimization/Optimization.h"
 #include "planner/PRM.h"
-#include "robots/LocalPlanner.h"
+#include "localplanners/LocalPlanner.h"
 #include "robots/Robot.h"
 #include "util/CVector.h"
 #include "util/RandomGenerator.h"
@@ -69,14 +69,11 @@ struct ProblemPaths
         }
     }
 
-    Robot* robot() const
-    {
-        return static_cast<Robot*>(prm->getComponent("Robot")->getActiveMethod());
-    }
+    Robot* robot() const { return prm->getComponent("Robot")->activeAs<Robot>(); }
 
     LocalPlanner* localPlanner() const
     {
-        return static_cast<LocalPlanner*>(prm->getComponent("Local planner")->getActiveMethod());
+        return prm->getComponent("Local planner")->activeAs<LocalPlanner>();
     }
 
     Optimization* optimizer(const std::string& name) const

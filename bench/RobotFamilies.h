@@ -1,9 +1,9 @@
 #pragma once
 
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
 #include "robots/Robot.h"
 
 #include <cstdlib>

@@ -4,7 +4,8 @@
 # sanitizers (a -fsanitize= list).
 function(planex_define_options name sanitizers)
   add_library(${name} INTERFACE)
-  target_compile_options(${name} INTERFACE -Wall -Wextra)
+  target_compile_options(${name} INTERFACE -Wall -Wextra
+    $<$<BOOL:${PLANEX_WARNINGS_AS_ERRORS}>:-Werror>)
   if(PLANEX_SANITIZE)
     set(flags -fsanitize=${sanitizers} -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_compile_options(${name} INTERFACE ${flags})
@@ -13,6 +14,13 @@ function(planex_define_options name sanitizers)
 endfunction()
 
 planex_define_options(planex_options address,undefined)
+
+# What a program linking a sanitizer build of the library must add to its own flags.
+if(PLANEX_SANITIZE)
+  set(PLANEX_CONSUMER_CXX_FLAGS "-fsanitize=address,undefined -fno-omit-frame-pointer")
+elseif(PLANEX_SANITIZE_THREAD)
+  set(PLANEX_CONSUMER_CXX_FLAGS "-fsanitize=thread -fno-omit-frame-pointer")
+endif()
 
 # Helper executables that run under an address-space limit (the mesh import helper) cannot
 # carry AddressSanitizer, which reserves terabytes of address space at start and so cannot

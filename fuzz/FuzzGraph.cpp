@@ -2,9 +2,9 @@
 // written in the graph file format and must read back with the same vertices and edges.
 #include "FuzzSandbox.h"
 
-#include "graph/CConnectedComponents.h"
-#include "graph/CDijkstra.h"
-#include "graph/CGraph.h"
+#include "roadmap/CConnectedComponents.h"
+#include "search/CDijkstra.h"
+#include "roadmap/CGraph.h"
 #include "util/XMLParser.h"
 
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // optimized briefly and written again.
 #include "FuzzSandbox.h"
 
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "planner/PRM.h"
 
 #include <memory>

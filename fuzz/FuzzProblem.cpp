@@ -2,8 +2,8 @@
 // of what was loaded.
 #include "FuzzSandbox.h"
 
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "planner/PRM.h"
 
 using namespace planex;

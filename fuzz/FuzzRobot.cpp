@@ -4,10 +4,10 @@
 // clearance and moved along a straight motion.
 #include "FuzzSandbox.h"
 
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "util/CVector.h"

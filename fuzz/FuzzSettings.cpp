@@ -2,7 +2,7 @@
 // and raw value queries into buffers of several sizes.
 #include "FuzzSandbox.h"
 
-#include "components/Statistic.h"
+#include "core/Statistic.h"
 #include "util/CRegistry.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "campaign/RunExecutor.h"
 
-#include "components/PRMComponent.h"
-#include "components/PRMParameter.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/PRMParameter.h"
+#include "core/Statistic.h"
 #include "planner/PRM.h"
 #include "util/RandomGenerator.h"
 

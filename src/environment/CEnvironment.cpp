@@ -1,8 +1,8 @@
 #include "environment/CEnvironment.h"
 
-#include "graph/CGraph.h"
 #include "kinetra/Kinetra.h"
 #include "kinetra/ViewerState.h"
+#include "roadmap/CGraph.h"
 #include "util/CVector.h"
 #include "util/Messages.h"
 #include "util/Quaternion.h"
@@ -448,7 +448,7 @@ void CEnvironment::showAllDisplays()
         setVisibility(group, true);
 }
 
-bool CEnvironment::takeViewerSnapshot(kinetra::ViewerSnapshot& snapshot) const
+bool CEnvironment::takeViewerSnapshot(kinetra::ViewerSnapshot& snapshot)
 {
     return kinetra::takeViewerSnapshot(snapshot);
 }

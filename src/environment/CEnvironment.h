@@ -157,8 +157,8 @@ public:
     void showAllDisplays();
 
     /// What the layer holds for a viewer (see kinetra/ViewerState.h); false, and the snapshot
-    /// emptied, without visualisation.
-    bool takeViewerSnapshot(kinetra::ViewerSnapshot& snapshot) const;
+    /// emptied, without visualisation. The layer keeps one scene, so no environment is needed.
+    static bool takeViewerSnapshot(kinetra::ViewerSnapshot& snapshot);
 
     /// Loads a scene file (relative to the base directory) into `parent`; returns the
     /// layer's code (negative on error). On error, `errorText` (when given) receives the

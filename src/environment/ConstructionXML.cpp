@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
 #include "kinetra/Kinetra.h"
 

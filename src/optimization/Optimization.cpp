@@ -1,19 +1,19 @@
 #include "optimization/Optimization.h"
 
-#include "components/MessageLog.h"
-#include "components/Statistic.h"
+#include "core/MessageLog.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
-#include "optimization/OptimizationArticulated.h"
-#include "optimization/OptimizationClearance.h"
-#include "optimization/OptimizationClearance2.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
+#include "metrics/RigidBodyInterpolator.h"
+#include "optimization/OptimizationMinimalClearance.h"
 #include "optimization/OptimizationNoOptimization.h"
+#include "optimization/OptimizationRaiseClearance.h"
 #include "optimization/OptimizationRemoveMotions.h"
 #include "optimization/OptimizationRemoveNodes.h"
 #include "optimization/OptimizationRemoveRedundantConfigs.h"
-#include "optimization/OptimizationSmooting.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
-#include "robots/RigidBodyInterpolator.h"
+#include "optimization/OptimizationRetractToMedialAxis.h"
+#include "optimization/OptimizationSmoothing.h"
 #include "robots/Robot.h"
 #include "util/Messages.h"
 #include "util/RandomGenerator.h"
@@ -71,12 +71,14 @@ Optimization::Optimization(MessageLog* log, Metric* metrics, Sampling* samplings
     setLog(log);
     addMethod(std::make_unique<OptimizationNoOptimization>(metrics), log);
     addMethod(std::make_unique<OptimizationRemoveMotions>(metrics), log);
-    addMethod(std::make_unique<OptimizationSmooting>(metrics), log, true);
+    addMethod(std::make_unique<OptimizationSmoothing>(metrics), log, true);
     addMethod(std::make_unique<OptimizationRemoveNodes>(metrics), log);
     addMethod(std::make_unique<OptimizationRemoveRedundantConfigs>(metrics), log);
-    addMethod(std::make_unique<OptimizationClearance>(metrics, samplings, constructions), log);
-    addMethod(std::make_unique<OptimizationClearance2>(metrics, samplings, constructions), log);
-    addMethod(std::make_unique<OptimizationArticulated>(metrics, environment), log);
+    addMethod(std::make_unique<OptimizationRetractToMedialAxis>(metrics, samplings, constructions),
+              log);
+    addMethod(std::make_unique<OptimizationMinimalClearance>(metrics, samplings, constructions),
+              log);
+    addMethod(std::make_unique<OptimizationRaiseClearance>(metrics, environment), log);
 }
 
 Optimization::Optimization(std::string methodName, Metric* metrics)
@@ -96,15 +98,14 @@ std::vector<CVector> Optimization::optimize(LocalPlanner& /*localPlanner*/,
 
 Optimization* Optimization::getActiveOptimizer() const
 {
-    return static_cast<Optimization*>(getActiveMethod());
+    return activeAs<Optimization>();
 }
 
 // ---- Links --------------------------------------------------------------------------------
 
 Metric& Optimization::metric() const
 {
-    Metric* metric =
-        metrics_ != nullptr ? static_cast<Metric*>(metrics_->getActiveMethod()) : nullptr;
+    Metric* metric = metrics_ != nullptr ? metrics_->activeAs<Metric>() : nullptr;
     if (metric == nullptr)
         fatalError("Optimization::metric, no metric is active");
     return *metric;
@@ -212,6 +213,8 @@ PathPoint Optimization::pointAt(const std::vector<CVector>& path, float t)
 
     const float start = before / total;
     const float end = after / total;
+    // |end - start / 2| (not half the segment) on short segments: kept as it always was,
+    // since optimizer results for a seed depend on it.
     float u = end - start < kFractionResolution ? std::fabs(end - start / 2.0f)
                                                 : (t - start) / (end - start);
     u = std::min(u, 1.0f);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/PRMComponent.h"
+#include "core/PRMComponent.h"
 #include "util/CVector.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "optimization/OptimizationRemoveMotions.h"
 
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
-#include "robots/RigidBodyInterpolator.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
+#include "metrics/RigidBodyInterpolator.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "util/Quaternion.h"

@@ -1,7 +1,7 @@
 #include "optimization/OptimizationRemoveRedundantConfigs.h"
 
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
 #include "robots/Robot.h"
 
 #include <limits>

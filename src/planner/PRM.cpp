@@ -1,20 +1,20 @@
 #include "planner/PRM.h"
 
-#include "components/MessageLog.h"
-#include "components/PRMComponent.h"
-#include "components/PRMComponents.h"
-#include "components/Queries.h"
-#include "components/Termination.h"
+#include "core/MessageLog.h"
+#include "core/PRMComponent.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
-#include "graph/CConnectedComponents.h"
-#include "graph/CDijkstra.h"
-#include "graph/CGraph.h"
-#include "graph/Neighbor.h"
-#include "robots/LocalPlanner.h"
+#include "localplanners/LocalPlanner.h"
+#include "neighbors/Neighbor.h"
+#include "planner/PRMComponents.h"
+#include "queries/Queries.h"
+#include "roadmap/CConnectedComponents.h"
+#include "roadmap/CGraph.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
+#include "search/CDijkstra.h"
+#include "termination/Termination.h"
 #include "util/File.h"
 #include "util/StringConversions.h"
 #include "util/XMLNode.h"
@@ -117,7 +117,7 @@ void PRM::reset(PRM_EVENT event)
     components_->getEnvironment()->resetCollisionTests();
     components_->getSampling()->resetMethods(event);
     components_->getNeighbor()->reset();
-    static_cast<Termination*>(components_->getTermination()->getActiveMethod())->reset(event);
+    components_->getTermination()->activeAs<Termination>()->reset(event);
     path_.clear();
     constructionTime_ = 0;
     queryTime_ = 0;
@@ -134,6 +134,11 @@ PRMComponent* PRM::getComponent(std::string name) const
     return components_->getComponent(name);
 }
 
+int PRM::getConstructionProgress() const
+{
+    return components_->getTermination()->getProgress();
+}
+
 void PRM::removeRobots()
 {
     components_->getRobot()->removeRobots();
@@ -141,8 +146,7 @@ void PRM::removeRobots()
 
 void PRM::createEnvironment()
 {
-    auto* construction =
-        static_cast<Construction*>(components_->getConstruction()->getActiveMethod());
+    auto* construction = components_->getConstruction()->activeAs<Construction>();
     CEnvironment* environment = components_->getEnvironment();
     reset(PRM_EVENT_ENVIRONMENT);
 
@@ -186,6 +190,7 @@ bool PRM::loadXML(const std::string& fileName)
     environment->resume();
     // A problem whose content was refused has said why in the log already.
     if (!loaded && !refusalReported)
+        // The blank before the closing quote is part of the text hosts match on.
         components_->getLog()->addMessage("Error opening '" + fileName + " '.");
     return loaded;
 }

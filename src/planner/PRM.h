@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planner/PRMEvent.h"
+#include "core/PRMEvent.h"
 #include "planner/PathChecker.h"
 #include "util/CVector.h"
 #include "util/RotationFormat.h"
@@ -62,6 +62,9 @@ public:
     /// Extends the current roadmap, or loads it from a graph file when the graph
     /// construction method says so.
     void addToPRM(Statistic* statistic);
+    /// How far the construction in progress is, 0..100, by the active termination criterion;
+    /// safe to ask from another thread while `createPRM` runs.
+    int getConstructionProgress() const;
 
     /// Searches the roadmap for a path of the first query (or reads the path file); true
     /// when a path exists afterwards or there is nothing to answer.
@@ -156,7 +159,7 @@ private:
     void addToGraph(CVertex* vertex, bool queryVertex);
     /// True when the edge a-b is wanted although it closes a cycle: the roadmap offers no
     /// path between them within the neighbor method's cycle factor.
-    bool addCykel(CVertex* a, CVertex* b);
+    bool cycleEdgeWanted(CVertex* a, CVertex* b);
     /// Puts the queries into the roadmap once per roadmap. With `connectNow` each query
     /// vertex is joined at once to its nearest reachable vertex, as "In query phase" does.
     bool addQueries(bool connectNow);

@@ -2,25 +2,25 @@
 // the cycle test and the query vertices.
 #include "planner/PRM.h"
 
-#include "components/GraphConstruction.h"
-#include "components/MessageLog.h"
-#include "components/PRMComponents.h"
-#include "components/Queries.h"
-#include "components/QueryAdding.h"
-#include "components/Statistic.h"
-#include "components/Termination.h"
+#include "core/MessageLog.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
-#include "graph/CConnectedComponents.h"
-#include "graph/CDijkstra.h"
-#include "graph/CGraph.h"
-#include "graph/CVertex.h"
-#include "graph/Neighbor.h"
-#include "graph/NeighborForest.h"
-#include "robots/Metric.h"
+#include "graphconstruction/GraphConstruction.h"
+#include "metrics/Metric.h"
+#include "neighbors/Neighbor.h"
+#include "neighbors/NeighborForest.h"
+#include "planner/PRMComponents.h"
+#include "queries/Queries.h"
+#include "queries/QueryAdding.h"
+#include "roadmap/CConnectedComponents.h"
+#include "roadmap/CGraph.h"
+#include "roadmap/CVertex.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "sampling/Sampling.h"
+#include "search/CDijkstra.h"
+#include "termination/Termination.h"
 #include "util/Stopwatch.h"
 
 namespace planex
@@ -35,17 +35,12 @@ constexpr int kTerminationCallValue = 4;
 /// Query vertices are joined to the roadmap through the nearest of this many candidates.
 constexpr const char* kQueryNeighborCount = "50";
 
-template <typename Method, typename Family> Method* activeOf(Family* family)
-{
-    return static_cast<Method*>(family->getActiveMethod());
-}
-
 } // namespace
 
 void PRM::createPRM(Statistic* statistic)
 {
     reset(PRM_EVENT_CONSTRUCTION);
-    auto* construction = activeOf<Construction>(components_->getConstruction());
+    auto* construction = components_->getConstruction()->activeAs<Construction>();
     Robot* robot = components_->getRobot()->getActiveRobot();
     CEnvironment* environment = components_->getEnvironment();
     if (robot != nullptr && robot->getInfo() != nullptr)
@@ -57,7 +52,7 @@ void PRM::createPRM(Statistic* statistic)
     environment->emptyDisplays();
     environment->resume();
 
-    if (activeOf<QueryAdding>(components_->getQueryAdding())->addsQueriesInConstruction())
+    if (components_->getQueryAdding()->activeAs<QueryAdding>()->addsQueriesInConstruction())
     {
         if (!addQueries(false))
         {
@@ -70,14 +65,14 @@ void PRM::createPRM(Statistic* statistic)
 
 void PRM::addToPRM(Statistic* statistic)
 {
-    if (activeOf<QueryAdding>(components_->getQueryAdding())->pathFromFile())
+    if (components_->getQueryAdding()->activeAs<QueryAdding>()->pathFromFile())
     {
         constructionTime_ = 0;
         return;
     }
     CEnvironment* environment = components_->getEnvironment();
     CGraph* graph = components_->getGraph();
-    auto* graphConstruction = activeOf<GraphConstruction>(components_->getGraphConstruction());
+    auto* graphConstruction = components_->getGraphConstruction()->activeAs<GraphConstruction>();
     if (!graphConstruction->fromComponents())
     {
         constructionTime_ = 0;
@@ -103,7 +98,7 @@ void PRM::addToPRM(Statistic* statistic)
     MessageLog* log = components_->getLog();
     while (true)
     {
-        auto* sampler = activeOf<Sampling>(samplings);
+        auto* sampler = samplings->activeAs<Sampling>();
         if (robot != nullptr && sampler != nullptr)
         {
             CVector sample = sampler->getSample(*robot);
@@ -111,11 +106,11 @@ void PRM::addToPRM(Statistic* statistic)
                 addVertex(&sample, false, sampler->returnsFreeSamples());
         }
         if (stopRequested_ || !log->empty() ||
-            activeOf<Termination>(terminations)->terminate(kTerminationCallValue))
+            terminations->activeAs<Termination>()->terminate(kTerminationCallValue))
             break;
     }
 
-    activeOf<Termination>(terminations)->addStatistics(statistic);
+    terminations->activeAs<Termination>()->addStatistics(statistic);
     constructionTime_ += elapsedMilliseconds(start);
     if (graphConstruction->getDrawGraphMode() > 0)
         drawRoadmap(graphConstruction->getDrawGraphMode());
@@ -130,7 +125,7 @@ void PRM::addToPRM(Statistic* statistic)
 void PRM::drawRoadmap(int edgeForm)
 {
     CEnvironment* environment = components_->getEnvironment();
-    const auto* construction = activeOf<Construction>(components_->getConstruction());
+    const auto* construction = components_->getConstruction()->activeAs<Construction>();
     environment->suspend();
     environment->startRoadmapExtension();
     environment->drawRoadmap(*components_->getGraph(),
@@ -156,8 +151,8 @@ bool PRM::addVertex(CVector* configuration, bool queryVertex, bool alreadyFree)
 
 void PRM::addToGraph(CVertex* vertex, bool queryVertex)
 {
-    auto* neighbor = activeOf<Neighbor>(components_->getNeighbor());
-    auto* metric = activeOf<Metric>(components_->getMetric());
+    auto* neighbor = components_->getNeighbor()->activeAs<Neighbor>();
+    auto* metric = components_->getMetric()->activeAs<Metric>();
     CGraph* graph = components_->getGraph();
     CConnectedComponents* connectedComponents = components_->getConnectedComponents();
     Robot* robot = components_->getRobot()->getActiveRobot();
@@ -175,7 +170,7 @@ void PRM::addToGraph(CVertex* vertex, bool queryVertex)
     {
         CVertex* candidate = candidates[i];
         const bool tryIt = i == 0 || !connectedComponents->sameComponent(id, candidate->getID()) ||
-                           (cyclesAllowed && addCykel(vertex, candidate));
+                           (cyclesAllowed && cycleEdgeWanted(vertex, candidate));
         if (tryIt && canConnect(*vertex, *candidate) &&
             (neighbor->edgesVerified() ||
              !robot->collidesEdge(configuration, candidate->getConfiguration(), obstacles)))
@@ -190,11 +185,11 @@ void PRM::addToGraph(CVertex* vertex, bool queryVertex)
     }
 }
 
-bool PRM::addCykel(CVertex* a, CVertex* b)
+bool PRM::cycleEdgeWanted(CVertex* a, CVertex* b)
 {
     CDijkstra* dijkstra = components_->getDijkstra();
     dijkstra->reset();
-    const auto* neighbor = activeOf<Neighbor>(components_->getNeighbor());
+    const auto* neighbor = components_->getNeighbor()->activeAs<Neighbor>();
     return dijkstra->computeDijkstra(*components_->getGraph(), a->getID(), b->getID(),
                                      neighbor->getCycleFactor());
 }
@@ -235,7 +230,7 @@ bool PRM::replaceRoadmap(const std::string& fileName, std::string& problem)
     {
         components_->getQueries()->clearQueries(false);
         queriesAdded_ = false;
-        if (activeOf<QueryAdding>(components_->getQueryAdding())->addsQueriesInConstruction())
+        if (components_->getQueryAdding()->activeAs<QueryAdding>()->addsQueriesInConstruction())
             addQueries(true);
     }
     return loaded;
@@ -254,7 +249,7 @@ bool PRM::addQueries(bool connectNow)
     const std::vector<int> toConnect = queries->insertQueries(graph, connectNow);
     if (!toConnect.empty())
     {
-        auto* metric = activeOf<Metric>(components_->getMetric());
+        auto* metric = components_->getMetric()->activeAs<Metric>();
         CConnectedComponents* connectedComponents = components_->getConnectedComponents();
         const int obstacles = components_->getEnvironment()->getSceneGroup();
         NeighborForest forest;

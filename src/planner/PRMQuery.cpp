@@ -1,19 +1,19 @@
 // Answering the query, improving the path and playing it back.
 #include "planner/PRM.h"
 
-#include "components/MessageLog.h"
-#include "components/PRMComponents.h"
-#include "components/Queries.h"
-#include "components/QueryAdding.h"
-#include "components/Statistic.h"
+#include "core/MessageLog.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
-#include "graph/CDijkstra.h"
-#include "graph/CGraph.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
 #include "optimization/Optimization.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
+#include "planner/PRMComponents.h"
+#include "queries/Queries.h"
+#include "queries/QueryAdding.h"
+#include "roadmap/CGraph.h"
 #include "robots/Robot.h"
+#include "search/CDijkstra.h"
 #include "util/Stopwatch.h"
 
 #include <cmath>
@@ -26,11 +26,6 @@ namespace
 
 /// The default walk of `checkPath` tests this many configurations per workspace diagonal.
 constexpr float kCheckStepsPerDiagonal = 1000.0f;
-
-template <typename Method, typename Family> Method* activeOf(Family* family)
-{
-    return static_cast<Method*>(family->getActiveMethod());
-}
 
 } // namespace
 
@@ -50,7 +45,8 @@ void PRM::measurePath(const std::vector<CVector>& path, float& translation, floa
 {
     translation = 0.0f;
     rotation = 0.0f;
-    CDijkstra::pathLength(path, *activeOf<Metric>(components_->getMetric()), translation, rotation);
+    CDijkstra::pathLength(path, *components_->getMetric()->activeAs<Metric>(), translation,
+                          rotation);
 }
 
 void PRM::recordClearance(const std::vector<CVector>& path, Statistic* statistic)
@@ -58,17 +54,16 @@ void PRM::recordClearance(const std::vector<CVector>& path, Statistic* statistic
     if (statistic == nullptr || !statistic->anyClearanceStatisticEnabled())
         return;
     Robot* robot = components_->getRobot()->getActiveRobot();
-    auto* localPlanner = activeOf<LocalPlanner>(components_->getLocalPlanner());
+    auto* localPlanner = components_->getLocalPlanner()->activeAs<LocalPlanner>();
     if (robot == nullptr || localPlanner == nullptr)
         return;
-    activeOf<Optimization>(components_->getOptimization())
-        ->addClearanceStatistics(path, localPlanner->getStepSize(), robot->getBadClearance(),
-                                 statistic);
+    components_->getOptimization()->activeAs<Optimization>()->addClearanceStatistics(
+        path, localPlanner->getStepSize(), robot->getBadClearance(), statistic);
 }
 
 bool PRM::queryPRM(Statistic* statistic)
 {
-    auto* adding = activeOf<QueryAdding>(components_->getQueryAdding());
+    auto* adding = components_->getQueryAdding()->activeAs<QueryAdding>();
     if (!adding->hasQueries())
         return true;
     path_.clear();
@@ -136,13 +131,13 @@ bool PRM::connectStartToGoal()
 void PRM::optimizePath(Statistic* statistic)
 {
     running_ = true;
-    auto* adding = activeOf<QueryAdding>(components_->getQueryAdding());
+    auto* adding = components_->getQueryAdding()->activeAs<QueryAdding>();
     CDijkstra* dijkstra = components_->getDijkstra();
     const bool noQueryPath =
         !adding->pathFromFile() && adding->hasQueries() && path_.empty() && !dijkstra->hasPath();
     Robot* robot = components_->getRobot()->getActiveRobot();
-    auto* localPlanner = activeOf<LocalPlanner>(components_->getLocalPlanner());
-    auto* optimizer = activeOf<Optimization>(components_->getOptimization());
+    auto* localPlanner = components_->getLocalPlanner()->activeAs<LocalPlanner>();
+    auto* optimizer = components_->getOptimization()->activeAs<Optimization>();
     if (!noQueryPath && robot != nullptr && localPlanner != nullptr && optimizer != nullptr)
     {
         CEnvironment* environment = components_->getEnvironment();
@@ -193,11 +188,11 @@ void PRM::animate(float stepSize, float timeStep, std::string& text)
     environment->resume();
 
     Robot* robot = components_->getRobot()->getActiveRobot();
-    auto* localPlanner = activeOf<LocalPlanner>(components_->getLocalPlanner());
+    auto* localPlanner = components_->getLocalPlanner()->activeAs<LocalPlanner>();
     if (robot != nullptr && localPlanner != nullptr && robot->getInfo() != nullptr)
     {
         const bool camera =
-            activeOf<QueryAdding>(components_->getQueryAdding())->getUpdateCameraView() &&
+            components_->getQueryAdding()->activeAs<QueryAdding>()->getUpdateCameraView() &&
             robot->getInfo()->getNumTranslations() >= 2;
         localPlanner->animate(path_, *robot, stopRequested_, stepSize, timeStep, text, camera);
     }
@@ -229,7 +224,7 @@ std::vector<MotionCheck> PRM::checkPath(const std::vector<CVector>& path, float 
                                         std::string& problem)
 {
     Robot* robot = components_->getRobot()->getActiveRobot();
-    Metric* metric = activeOf<Metric>(components_->getMetric());
+    Metric* metric = components_->getMetric()->activeAs<Metric>();
     if (robot == nullptr || metric == nullptr)
     {
         problem = "no robot or metric is active";
@@ -237,7 +232,7 @@ std::vector<MotionCheck> PRM::checkPath(const std::vector<CVector>& path, float 
     }
     if (!(step > 0.0f))
     {
-        const Construction* construction = activeOf<Construction>(components_->getConstruction());
+        const Construction* construction = components_->getConstruction()->activeAs<Construction>();
         const float diagonal =
             construction != nullptr ? construction->getWorkspaceSize().length() : 0.0f;
         step = diagonal / kCheckStepsPerDiagonal;

@@ -1,14 +1,14 @@
 // The planner's measurements of its stages and of the scene.
 #include "planner/PRM.h"
 
-#include "components/PRMComponents.h"
-#include "components/Queries.h"
-#include "components/QueryAdding.h"
-#include "components/Statistic.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
-#include "graph/CConnectedComponents.h"
-#include "graph/CGraph.h"
-#include "robots/LocalPlanner.h"
+#include "localplanners/LocalPlanner.h"
+#include "planner/PRMComponents.h"
+#include "queries/Queries.h"
+#include "queries/QueryAdding.h"
+#include "roadmap/CConnectedComponents.h"
+#include "roadmap/CGraph.h"
 #include "robots/Robot.h"
 #include "sampling/Sampling.h"
 #include "util/Stopwatch.h"
@@ -53,8 +53,7 @@ void PRM::getStatistics(Statistic* statistic, PRM_EVENT event)
                                  queryTranslationLength_ + queryRotationLength_);
         statistic->setFloatEntry("length_query_path_rotation", queryRotationLength_);
         statistic->setFloatEntry("length_query_path_translation", queryTranslationLength_);
-        const auto* adding =
-            static_cast<QueryAdding*>(components_->getQueryAdding()->getActiveMethod());
+        const auto* adding = components_->getQueryAdding()->activeAs<QueryAdding>();
         statistic->setBoolEntry("query_solved", adding->pathFromFile() ||
                                                     components_->getQueries()->allConnected());
     }
@@ -95,7 +94,7 @@ void PRM::getEnvironmentStatistics(float& freePercentage, float& timePerTest,
                                    std::string& samplerName, std::string& robotName,
                                    bool collisionTest)
 {
-    auto* sampler = static_cast<Sampling*>(components_->getSampling()->getActiveMethod());
+    auto* sampler = components_->getSampling()->activeAs<Sampling>();
     Robot* robot = components_->getRobot()->getActiveRobot();
     freePercentage = 0.0f;
     timePerTest = 0.0f;

@@ -1,16 +1,16 @@
 // Looking at a run: the playback sized for a viewer and the files a viewer reads.
 #include "planner/PRM.h"
 
-#include "components/PRMComponent.h"
-#include "components/PRMComponents.h"
-#include "components/QueryAdding.h"
+#include "core/PRMComponent.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
-#include "graph/CDijkstra.h"
 #include "kinetra/ViewerState.h"
-#include "robots/Metric.h"
+#include "metrics/Metric.h"
+#include "planner/PRMComponents.h"
+#include "queries/QueryAdding.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
+#include "search/CDijkstra.h"
 #include "util/File.h"
 #include "view/CameraFraming.h"
 #include "view/GltfScene.h"
@@ -44,11 +44,6 @@ constexpr std::array<float, 9> kDefaultCamera{40, 40, 40, 0, 0, 0, 0, 1, 0};
 constexpr std::array<const char*, 6> kLegendFamilies{
     "Sampling", "Neighbor", "Local planner", "Adding method", "Optimization", "Termination"};
 
-template <typename Method, typename Family> Method* activeOf(Family* family)
-{
-    return static_cast<Method*>(family->getActiveMethod());
-}
-
 float lastKeyTime(const CEnvironment& environment)
 {
     kinetra::ViewerSnapshot snapshot;
@@ -73,7 +68,7 @@ std::vector<std::array<float, 2>> planarPoints(const std::vector<CVector>& path)
 void PRM::animateOver(float seconds)
 {
     const std::vector<CVector> path = getPath();
-    auto* metric = activeOf<Metric>(components_->getMetric());
+    auto* metric = components_->getMetric()->activeAs<Metric>();
     if (!visualise_ || path.size() < 2 || metric == nullptr || !(seconds > 0.0f))
         return;
     float length = 0.0f;
@@ -127,7 +122,7 @@ std::vector<std::string> PRM::writeView(const std::string& directory, const std:
     kinetra::ViewerSnapshot snapshot;
     environment->takeViewerSnapshot(snapshot);
 
-    const auto* construction = activeOf<Construction>(components_->getConstruction());
+    const auto* construction = components_->getConstruction()->activeAs<Construction>();
     const CVector& workspace = construction->getWorkspaceSize();
     const bool flatWorkspace = workspace.size() < 3 || workspace[2] == 0.0f;
     const RobotType type = info != nullptr ? info->getRobotType() : RobotType::Unknown;
@@ -143,7 +138,7 @@ std::vector<std::string> PRM::writeView(const std::string& directory, const std:
     for (const CVector* configuration : components_->getDijkstra()->getPath())
         queryPath.push_back(*configuration);
     const std::vector<CVector>& optimizedPath = path_;
-    const bool fromFile = activeOf<QueryAdding>(components_->getQueryAdding())->pathFromFile();
+    const bool fromFile = components_->getQueryAdding()->activeAs<QueryAdding>()->pathFromFile();
 
     ViewLegend legend;
     legend.problem = title;

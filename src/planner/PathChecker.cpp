@@ -1,7 +1,7 @@
 #include "planner/PathChecker.h"
 
 #include "environment/CEnvironment.h"
-#include "robots/RigidBodyInterpolator.h"
+#include "metrics/RigidBodyInterpolator.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 

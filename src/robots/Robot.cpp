@@ -1,8 +1,8 @@
 #include "robots/Robot.h"
 
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
-#include "robots/LocalPlanner.h"
+#include "localplanners/LocalPlanner.h"
 #include "robots/PointRobot.h"
 #include "robots/RopeRobot.h"
 #include "robots/XMLRobot.h"
@@ -147,7 +147,7 @@ void Robot::removeRobots()
 
 Robot* Robot::getActiveRobot() const
 {
-    return static_cast<Robot*>(getActiveMethod());
+    return activeAs<Robot>();
 }
 
 void Robot::resetCounters()

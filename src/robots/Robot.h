@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/PRMComponent.h"
-#include "planner/PRMEvent.h"
+#include "core/PRMComponent.h"
+#include "core/PRMEvent.h"
 #include "robots/RobotInfo.h"
 #include "util/CVector.h"
 

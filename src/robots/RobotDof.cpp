@@ -186,6 +186,7 @@ int RobotDof::valueCount() const
     case DofType::Unknown:
         break;
     }
+    // An unknown DOF takes no value (counting one would read past a configuration's end).
     return 0;
 }
 

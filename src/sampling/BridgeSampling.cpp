@@ -1,7 +1,7 @@
 #include "sampling/BridgeSampling.h"
 
-#include "components/MessageLog.h"
-#include "robots/RigidBodyInterpolator.h"
+#include "core/MessageLog.h"
+#include "metrics/RigidBodyInterpolator.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "util/Quaternion.h"

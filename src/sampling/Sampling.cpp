@@ -1,6 +1,6 @@
 #include "sampling/Sampling.h"
 
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
@@ -165,7 +165,7 @@ Sampling::Sampling(std::string methodName, Metric* metrics)
 
 Sampling* Sampling::getActiveSampler() const
 {
-    return static_cast<Sampling*>(getActiveMethod());
+    return activeAs<Sampling>();
 }
 
 int Sampling::getTotalNrSamples() const

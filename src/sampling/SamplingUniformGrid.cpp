@@ -1,6 +1,6 @@
 #include "sampling/SamplingUniformGrid.h"
 
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "util/Quaternion.h"

@@ -15,6 +15,7 @@ namespace
 // Atomic so that a host flipping the switch from its UI thread is not a data race; the
 // order of warnings relative to the switch does not matter.
 std::atomic<bool> messageBoxModeEnabled{false};
+std::atomic<bool> warningsToStandardError{false};
 
 void writeLine(std::FILE* stream, const char* prefix, const std::string& text)
 {
@@ -31,6 +32,11 @@ void setMessageBoxMode(bool enabled)
     messageBoxModeEnabled.store(enabled, std::memory_order_relaxed);
 }
 
+void setWarningsToStandardError(bool enabled)
+{
+    warningsToStandardError.store(enabled, std::memory_order_relaxed);
+}
+
 bool messageBoxMode()
 {
     return messageBoxModeEnabled.load(std::memory_order_relaxed);
@@ -38,7 +44,9 @@ bool messageBoxMode()
 
 void warning(const std::string& text)
 {
-    writeLine(messageBoxMode() ? stderr : stdout, "Warning: ", text);
+    const bool toError =
+        messageBoxMode() || warningsToStandardError.load(std::memory_order_relaxed);
+    writeLine(toError ? stderr : stdout, "Warning: ", text);
 }
 
 void fatalError(const std::string& text)

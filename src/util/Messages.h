@@ -11,8 +11,14 @@ namespace planex
 void setMessageBoxMode(bool enabled);
 bool messageBoxMode();
 
+/// Sends warnings to standard error whatever the message-box mode: for hosts whose standard
+/// output is a result (a measurement table) that warnings must not be mixed into.
+/// Process-wide, starts off.
+void setWarningsToStandardError(bool enabled);
+
 /// Reports a problem that lets the process continue: "Warning: " + text and a line feed, on
-/// standard error in message-box mode and on standard output otherwise.
+/// standard error in message-box mode or when a host asked for it, on standard output
+/// otherwise.
 void warning(const std::string& text);
 
 /// Reports a broken invariant or a caller error and ends the process with a failure status.

@@ -78,6 +78,12 @@ CVector toEuler(const Quaternion& q)
 
 float angleBetween(const Quaternion& a, const Quaternion& b)
 {
+    // One orientation, value for value (q or -q), is at angle 0 exactly: the cosine of a
+    // quaternion whose squared norm rounds below 1 would give acos an angle of about 1e-3.
+    const bool same = a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+    const bool negated = a.x == -b.x && a.y == -b.y && a.z == -b.z && a.w == -b.w;
+    if (same || negated)
+        return 0.0f;
     const float cosine = std::clamp(dot(a, b), -1.0f, 1.0f);
     const float theta = 2.0f * std::acos(cosine);
     return theta > kPi ? kTwoPi - theta : theta;

@@ -1,5 +1,5 @@
 #include "environment/ConstructionXML.h"
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
 #include "environment/Construction.h"
 #include "util/File.h"
@@ -27,7 +27,7 @@ protected:
                                 "<scene version=\"1\"><group label=\"Cube\">"
                                 "<box size=\"1 1 1\" center=\"0 0 0\"/></group></scene>\n"));
         environment_.setBaseDirectory(dir_.string() + "/");
-        construction_ = static_cast<Construction*>(family_.getActiveMethod());
+        construction_ = family_.activeAs<Construction>();
     }
 
     void TearDown() override { std::filesystem::remove_all(dir_); }

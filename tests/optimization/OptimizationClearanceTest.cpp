@@ -4,7 +4,7 @@
 #include "OptimizationTestSupport.h"
 
 #include "environment/CEnvironment.h"
-#include "robots/LocalPlanner.h"
+#include "localplanners/LocalPlanner.h"
 #include "robots/Robot.h"
 #include "sampling/Sampling.h"
 #include "util/RandomGenerator.h"

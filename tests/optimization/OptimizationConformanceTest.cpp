@@ -3,6 +3,7 @@
 // clearance setting as it found it.
 
 #include "OptimizationTestSupport.h"
+#include "support/ExampleRobots.h"
 
 #include "environment/CEnvironment.h"
 #include "robots/Robot.h"
@@ -137,7 +138,7 @@ TEST_P(OptimizerConformance, ClearanceSettingIsRestored)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOptimizer, OptimizerConformance,
-                         ::testing::ValuesIn(optimizerNames()),
+                         ::testing::ValuesIn(methodNames("Optimization")),
                          [](const ::testing::TestParamInfo<std::string>& info)
                          {
                              std::string name;

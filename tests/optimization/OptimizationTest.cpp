@@ -1,9 +1,9 @@
 #include "OptimizationTestSupport.h"
 
-#include "components/MessageLog.h"
-#include "components/Statistic.h"
+#include "core/MessageLog.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
-#include "robots/LocalPlanner.h"
+#include "localplanners/LocalPlanner.h"
 #include "robots/Robot.h"
 #include "util/RandomGenerator.h"
 
@@ -185,6 +185,18 @@ TEST_F(OptimizationTest, DensifyKeepsEveryNodeAndFillsLongMotions)
         EXPECT_NEAR(optimizations_->pathLength(dense), optimizations_->pathLength(path), 1e-4f);
     }
     EXPECT_EQ(optimizations_->densify({path.front()}, 0.1f).size(), 1u);
+}
+
+TEST_F(OptimizationTest, PointAtOnAShortSegmentKeepsItsFormerFraction)
+{
+    // The fraction inside a segment shorter than the resolution is |end - start / 2|, not
+    // half the segment: stored optimizer runs depend on where these points fall.
+    addDisc();
+    const std::vector<CVector> path{{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 5e-5f}, {2.0f, 5e-5f}};
+    const PathPoint point = optimizations_->pointAt(path, 0.5f);
+    EXPECT_EQ(point.segment, 1u);
+    // end = 0.5, start just below: u = 0.25, a quarter of the way up the short segment.
+    EXPECT_NEAR(point.configuration[1], 1.25e-5f, 2e-6f);
 }
 
 TEST_F(OptimizationTest, PointAtAndRandomSubPath)

@@ -1,8 +1,8 @@
 #include "planner/PRM.h"
 
 #include "TemporaryDirectoryTest.h"
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "util/Quaternion.h"
 #include "util/StringConversions.h"
 #include "util/XMLNode.h"

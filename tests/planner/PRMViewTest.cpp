@@ -1,8 +1,8 @@
 // The view of a run: the playback is sized to the seconds asked for, the current path is left
 // as it was, and the files are written only with visualisation and a viewer script.
 
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "kinetra/ViewerState.h"
 #include "planner/PRM.h"
@@ -28,7 +28,7 @@ std::string problemFile(const std::string& name)
 float lastKeyTime()
 {
     kinetra::ViewerSnapshot snapshot;
-    kinetra::takeViewerSnapshot(snapshot);
+    CEnvironment::takeViewerSnapshot(snapshot);
     float last = 0.0f;
     for (const auto& key : snapshot.groupKeys)
         last = std::max(last, key.time);

@@ -1,6 +1,6 @@
-#include "components/PRMComponent.h"
-#include "components/PRMParameters.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/PRMParameters.h"
+#include "core/Statistic.h"
 #include "environment/CEnvironment.h"
 #include "planner/PRM.h"
 #include "robots/Robot.h"
@@ -44,7 +44,7 @@ TEST_P(PlanningTest, ShippedProblemIsSolvedWithAFreePath)
     prm.getStatistics(&statistic, PRM_EVENT_QUERY);
     EXPECT_EQ(*statistic.find("query_solved"), "1");
 
-    auto* robot = static_cast<Robot*>(prm.getComponent("Robot")->getActiveMethod());
+    auto* robot = prm.getComponent("Robot")->activeAs<Robot>();
     const int obstacles = robot->getEnvironment()->getSceneGroup();
     const std::vector<CVector> queryPath = prm.getPath();
     ASSERT_GE(queryPath.size(), 2u);

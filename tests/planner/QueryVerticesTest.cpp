@@ -1,7 +1,7 @@
 // The query vertices in the roadmap: connected once each, and put back into a roadmap that
 // replaced the one they were inserted into.
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "planner/PRM.h"
 #include "util/RandomGenerator.h"
 

@@ -6,9 +6,9 @@
 // digests (tests/data/roadmap_digests.txt; the files themselves would be megabytes).
 // PLANEX_RECORD_ROADMAPS=FILE writes the digest lines to FILE instead; a case that differs
 // leaves its graph and path in the test's temporary directory for a diff.
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
-#include "graph/Neighbor.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
+#include "neighbors/Neighbor.h"
 #include "planner/PRM.h"
 #include "util/CVector.h"
 #include "util/RandomGenerator.h"

@@ -1,7 +1,7 @@
 // Saves survive a kill: a process killed at a random moment while it writes a large roadmap
 // or path over an existing file leaves the complete old file or the complete new one.
-#include "graph/CGraph.h"
 #include "planner/PRM.h"
+#include "roadmap/CGraph.h"
 #include "util/CVector.h"
 
 #include "TemporaryDirectoryTest.h"

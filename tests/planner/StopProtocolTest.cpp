@@ -1,7 +1,7 @@
 // The stop protocol: a host runs a long stage on a worker thread and stops it, or destroys the
 // planner, from its own thread. These tests also run under ThreadSanitizer (scripts/tsan).
-#include "components/PRMComponent.h"
-#include "components/Statistic.h"
+#include "core/PRMComponent.h"
+#include "core/Statistic.h"
 #include "planner/PRM.h"
 #include "util/RandomGenerator.h"
 

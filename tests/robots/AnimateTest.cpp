@@ -1,5 +1,6 @@
 #include "RobotsTestSupport.h"
 
+#include "environment/CEnvironment.h"
 #include "kinetra/ViewerState.h"
 #include "util/Quaternion.h"
 
@@ -30,7 +31,7 @@ protected:
     static kinetra::ViewerSnapshot snapshot()
     {
         kinetra::ViewerSnapshot state;
-        EXPECT_TRUE(kinetra::takeViewerSnapshot(state));
+        EXPECT_TRUE(CEnvironment::takeViewerSnapshot(state));
         return state;
     }
 };

@@ -3,10 +3,10 @@
 // A small planner for the robot tests: an environment, the metric, local-planner and robot
 // families wired as the component set wires them, and robots made from DOFS text.
 
-#include "components/MessageLog.h"
+#include "core/MessageLog.h"
 #include "environment/CEnvironment.h"
-#include "robots/LocalPlanner.h"
-#include "robots/Metric.h"
+#include "localplanners/LocalPlanner.h"
+#include "metrics/Metric.h"
 #include "robots/Robot.h"
 #include "robots/RobotInfo.h"
 #include "util/CVector.h"

@@ -2,6 +2,7 @@
 // scene: each sample is empty or a configuration of the robot's size inside its DOF ranges,
 // free whenever the sampler promises free samples, and counted.
 #include "SamplingTestSupport.h"
+#include "support/ExampleRobots.h"
 
 #include "robots/RobotInfo.h"
 
@@ -22,12 +23,8 @@ constexpr int kSamples = 25;
 /// Slack for the float rounding of min + (max - min) * u.
 constexpr float kRangeSlack = 1e-4f;
 
-const char* const kSamplers[] = {"Uniform random", "Uniform grid", "Cell based",
-                                 "Halton points",  "OBPRM",        "Gaussian",
-                                 "Bridge test",    "Medial axis",  "Nearest contact"};
-
 class SamplerConformanceTest : public SamplingTest,
-                               public ::testing::WithParamInterface<const char*>
+                               public ::testing::WithParamInterface<std::string>
 {
 protected:
     void checkSamples(Robot& robot)
@@ -86,8 +83,9 @@ TEST_P(SamplerConformanceTest, RigidBodyInTheNarrowPassage)
     checkSamples(*robots_->getActiveRobot());
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySampler, SamplerConformanceTest, ::testing::ValuesIn(kSamplers),
-                         [](const ::testing::TestParamInfo<const char*>& info)
+INSTANTIATE_TEST_SUITE_P(EverySampler, SamplerConformanceTest,
+                         ::testing::ValuesIn(methodNames("Sampling")),
+                         [](const ::testing::TestParamInfo<std::string>& info)
                          {
                              std::string name = info.param;
                              for (char& c : name)

@@ -13,7 +13,11 @@ namespace
 class MessagesTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { setMessageBoxMode(false); }
+    void TearDown() override
+    {
+        setMessageBoxMode(false);
+        setWarningsToStandardError(false);
+    }
 };
 
 TEST_F(MessagesTest, WarningGoesToStandardOutputByDefault)
@@ -37,6 +41,17 @@ TEST_F(MessagesTest, WarningGoesToStandardErrorInMessageBoxMode)
     const std::string error = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(error, "Warning: robot not found\n");
+}
+
+TEST_F(MessagesTest, AHostCanSendWarningsToStandardError)
+{
+    setWarningsToStandardError(true);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    warning("lookup table missing");
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(error, "Warning: lookup table missing\n");
 }
 
 TEST(MessagesDeathTest, FatalErrorReportsAndExitsWithFailure)

@@ -1,8 +1,0 @@
-#include "components/QueryAddingQueryPhase.h"
-
-namespace planex
-{
-
-QueryAddingQueryPhase::QueryAddingQueryPhase() : QueryAdding("In query phase") {}
-
-} // namespace planex
