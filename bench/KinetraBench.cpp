@@ -1,7 +1,9 @@
 // The planner's inner loop through the collision layer (place a robot group, test it against
 // the scene) next to the same query made directly on FCL with the same objects:
 //   a) a robot of three primitives among 200 boxes (broadphase tree);
-//   b) a rigid mesh of about 1 000 triangles among a scene mesh of about 20 000 triangles.
+//   b) a rigid mesh of about 1 000 triangles among a scene mesh of about 20 000 triangles;
+//      the layer's version also with 3 560 line primitives in the robot's mesh file (drawn,
+//      never tested: a placement must cost the same with them).
 // Compare the medians of each Layer / Direct pair (goal: Layer at most 1.2 x Direct).
 
 #include "kinetra/Kinetra.h"
@@ -271,7 +273,16 @@ void LayerMeshAmongMesh(benchmark::State& state)
     const std::filesystem::path directory =
         std::filesystem::temp_directory_path() / "kinetra_bench_meshes";
     std::filesystem::create_directories(directory);
-    writeObj(directory / "robot.obj", robotMesh());
+    const Mesh robot = robotMesh();
+    writeObj(directory / "robot.obj", robot);
+    {
+        // Line primitives between consecutive vertices, as some exporters add to a mesh.
+        std::ofstream lines(directory / "robot.obj", std::ios::app);
+        const auto lineCount = static_cast<std::size_t>(state.range(0));
+        for (std::size_t k = 0; k < lineCount; ++k)
+            lines << "l " << k % robot.vertices.size() + 1 << " "
+                  << (k + 1) % robot.vertices.size() + 1 << "\n";
+    }
     writeObj(directory / "scene.obj", sceneMesh());
     std::ofstream(directory / "robot.xml")
         << "<scene><group label=\"robot\"><mesh file=\"robot.obj\"/></group></scene>";
@@ -281,22 +292,22 @@ void LayerMeshAmongMesh(benchmark::State& state)
     check(KIN_Initialisation(0, 0, 1), "init");
     check(KIN_LoadScene((directory / "scene.xml").c_str(), 0, 0), "scene");
     check(KIN_LoadScene((directory / "robot.xml").c_str(), 0, 0), "robot");
-    int scene = 0, robot = 0;
+    int scene = 0, robotGroup = 0;
     check(KIN_GetID(&scene, "scene"), "scene id");
-    check(KIN_GetID(&robot, "robot"), "robot id");
+    check(KIN_GetID(&robotGroup, "robot"), "robot id");
     // The first query builds the meshes' bounding-volume trees (once per mesh), as the
     // direct version does before its loop.
     int warmUp = 0;
-    check(KIN_CheckGroupCollision(robot, scene, 0, &warmUp), "first query");
+    check(KIN_CheckGroupCollision(robotGroup, scene, 0, &warmUp), "first query");
     const auto positions = placements();
     std::size_t i = 0;
     int hits = 0;
     for (auto _ : state)
     {
         const auto& p = positions[i++ % positions.size()];
-        KIN_SetGroupPosition(robot, p[0], p[1], p[2]);
+        KIN_SetGroupPosition(robotGroup, p[0], p[1], p[2]);
         int count = 0;
-        KIN_CheckGroupCollision(robot, scene, 0, &count);
+        KIN_CheckGroupCollision(robotGroup, scene, 0, &count);
         hits += count;
         benchmark::DoNotOptimize(count);
     }
@@ -331,7 +342,7 @@ void DirectMeshAmongMesh(benchmark::State& state)
 
 BENCHMARK(LayerRobotAmongBoxes)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(DirectRobotAmongBoxes)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(LayerMeshAmongMesh)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(LayerMeshAmongMesh)->Arg(0)->Arg(3560)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(DirectMeshAmongMesh)->Repetitions(9)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
-// planex side by side with OMPL's PRM on the project's rigid-body problems (the planar body
-// in the maze, SE(2); the free-flying body at the narrow passage, SE(3)).
+// planex side by side with OMPL's PRM on the project's rigid-body problems: the planar body in
+// the example maze and in a generated 10 x 10 maze, SE(2); the free-flying body at the narrow
+// passage and in the twisting passage among a 50 000-triangle mesh, SE(3). The generated
+// problems are written at run time (GeneratedProblems.h).
 //
 // OMPL plans in its SE2/SE3 state space with the robot's position bounds and the planex
 // metric's rotation weight as the rotation subspace's weight. Its state validity checker
@@ -7,18 +9,22 @@
 // planex's active local planner between the two states (the problem's, "Straight line -
 // certified"): both planners see the same geometry through the same checks, counted by the
 // same counter. planex runs with the problem's own methods and with its narrow-passage
-// samplers. Every run stops at the first solution or the time limit (wall clock, as both
-// planners measure it); each configuration runs
-// the same seeds. Printed per problem and planner: runs solved, median CPU seconds to the
-// first solution (solved runs), median roadmap vertices, median collision checks, and CPU
-// microseconds per check (the whole run divided by its checks). Times are process CPU time
-// (OMPL's PRM grows its roadmap on a second thread), so other load on the machine counts
-// little.
+// samplers, with the random rotation and with rotations uniform over all rotations (the
+// latter only on problems with a free-flying body). Every run stops at the first solution or the
+// time limit (wall clock, as both planners measure it); each configuration runs the same seeds.
+// Printed per problem and planner: runs solved, median CPU seconds to the first solution (solved
+// runs), median roadmap vertices, median collision checks, and CPU microseconds per check (the
+// whole run divided by its checks). Times are process CPU time (OMPL's PRM grows its roadmap on a
+// second thread), so other load on the machine counts little.
 //
 //   ompl_comparison_bench [--seeds N] [--time SECONDS] [--problem FILE]
 //
+// --problem takes a file name of the list (twisting_passage_rigid_body.xml,
+// generated_maze_planar_body.xml, an example's) or the path of any rigid-body problem.
+//
 // Built only when OMPL (Debian libompl-dev) is found; OMPL is never a dependency of the
 // library.
+#include "GeneratedProblems.h"
 #include "core/PRMComponent.h"
 #include "core/Statistic.h"
 #include "environment/CEnvironment.h"
@@ -45,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,9 +72,17 @@ double processSeconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+/// An example problem by its name, any other by its path.
 std::string problemPath(const std::string& problem)
 {
+    if (problem.find('/') != std::string::npos)
+        return problem;
     return std::string(PLANEX_SOURCE_DIR) + "/problems/" + problem;
+}
+
+std::string problemName(const std::string& problem)
+{
+    return std::filesystem::path(problem).filename().string();
 }
 
 /// One run: solved or not, CPU seconds, roadmap vertices, collision checks.
@@ -183,6 +198,18 @@ std::unique_ptr<PRM> loadPlanner(const std::string& problem)
 Robot& activeRobot(PRM& prm)
 {
     return *prm.getComponent("Robot")->activeAs<Robot>();
+}
+
+/// True when the problem's robot turns with a quaternion.
+bool turnsInSpace(const std::string& problem)
+{
+    std::unique_ptr<PRM> prm = loadPlanner(problem);
+    if (!prm)
+        return false;
+    for (const RobotDof& dof : activeRobot(*prm).getInfo()->getDofs())
+        if (dof.getType() == DofType::Quaternion)
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -369,12 +396,14 @@ Run runOmpl(const std::string& problem, double timeLimit)
 // ---------------------------------------------------------------------------------------
 // planex
 
-/// A planex configuration: the sampler and neighbor method (null: the problem's own).
+/// A planex configuration: the sampler and neighbor method (null: the problem's own), and
+/// whether the sampler draws rotations uniformly over all rotations.
 struct PlanexMethods
 {
     const char* label;
     const char* sampler;
     const char* neighbor;
+    bool uniformRotations = false;
 };
 
 Run runPlanex(const std::string& problem, const PlanexMethods& methods, uint32_t seed,
@@ -388,6 +417,11 @@ Run runPlanex(const std::string& problem, const PlanexMethods& methods, uint32_t
         prm->getComponent("Sampling")->selectMethod(methods.sampler);
     if (methods.neighbor != nullptr)
         prm->getComponent("Neighbor")->selectMethod(methods.neighbor);
+    if (methods.uniformRotations)
+        prm->getComponent("Sampling")
+            ->getActiveMethod()
+            ->getParameters()
+            .setParameter("Uniform rotations", "true");
     PRMComponent* termination = prm->getComponent("Termination");
     termination->selectMethod("Path found");
     termination->getActiveMethod()->getParameters().setParameter(
@@ -416,6 +450,10 @@ int main(int argc, char** argv)
     int seeds = 10;
     double timeLimit = 20.0;
     std::vector<std::string> problems(std::begin(kProblems), std::end(kProblems));
+    const std::filesystem::path generated =
+        std::filesystem::temp_directory_path() / "planex_ompl_comparison_bench";
+    problems.push_back(bench::writePlanarMaze(generated));
+    problems.push_back(bench::writeTwistingPassage(generated));
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string option = argv[i];
@@ -424,7 +462,14 @@ int main(int argc, char** argv)
         else if (option == "--time")
             timeLimit = std::max(0.1, std::atof(argv[i + 1]));
         else if (option == "--problem")
-            problems = {argv[i + 1]};
+        {
+            // A problem of the list by its file name, or any problem file by its path.
+            const std::string wanted = argv[i + 1];
+            const auto known = std::find_if(problems.begin(), problems.end(),
+                                            [&](const std::string& problem)
+                                            { return problemName(problem) == wanted; });
+            problems = {known != problems.end() ? *known : wanted};
+        }
         else
         {
             std::fprintf(stderr, "usage: %s [--seeds N] [--time SECONDS] [--problem FILE]\n",
@@ -439,6 +484,8 @@ int main(int argc, char** argv)
         {"planex (problem's methods)", nullptr, nullptr},
         {"planex Bridge test", "Bridge test", "Heuristic loop"},
         {"planex Gaussian", "Gaussian", "Heuristic loop"},
+        {"planex (problem's methods), uniform rotations", nullptr, nullptr, true},
+        {"planex Bridge test, uniform rotations", "Bridge test", "Heuristic loop", true},
     };
     std::printf("%d seeds, %.0f s limit per run (wall clock), times in CPU seconds\n\n", seeds,
                 timeLimit);
@@ -449,13 +496,16 @@ int main(int argc, char** argv)
         std::vector<Run> runs;
         for (int seed = 1; seed <= seeds; ++seed)
             runs.push_back(runOmpl(problem, timeLimit));
-        printRow(problem, "OMPL PRM", runs);
+        printRow(problemName(problem), "OMPL PRM", runs);
+        const bool freeFlying = turnsInSpace(problem);
         for (const PlanexMethods& methods : planexMethods)
         {
+            if (methods.uniformRotations && !freeFlying)
+                continue;
             runs.clear();
             for (int seed = 1; seed <= seeds; ++seed)
                 runs.push_back(runPlanex(problem, methods, static_cast<uint32_t>(seed), timeLimit));
-            printRow(problem, methods.label, runs);
+            printRow(problemName(problem), methods.label, runs);
         }
     }
     return 0;

@@ -208,7 +208,8 @@ GroupCollisionCache& CollisionWorld::Impl::prepare(Group& group)
         cache.moveStamp = kNever;
         cache.managerBuilt = false;
     }
-    if (cache.moveStamp != group.moveStamp)
+    const std::uint64_t moveStamp = tree.moveStamp(group);
+    if (cache.moveStamp != moveStamp)
     {
         double maxClearance = 0.0;
         for (Object* object : cache.objects)
@@ -217,7 +218,7 @@ GroupCollisionCache& CollisionWorld::Impl::prepare(Group& group)
             maxClearance = std::max(maxClearance, object->clearance);
         }
         cache.maxClearance = maxClearance;
-        cache.moveStamp = group.moveStamp;
+        cache.moveStamp = moveStamp;
     }
     return cache;
 }

@@ -1,5 +1,6 @@
 #include "SceneTree.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <Eigen/Eigenvalues>
@@ -73,8 +74,7 @@ double objectRadius(const Object& object)
 SceneTree::SceneTree()
 {
     auto root = std::make_unique<Group>();
-    root->id = 0;
-    root->worldDirty = false;
+    root->id = 0; // its stamps stay 0: the root is never placed
     root_ = root.get();
     groups_.emplace(0, std::move(root));
 }
@@ -109,6 +109,7 @@ Group& SceneTree::createGroup(Group& parent, const std::string& label, bool coll
     group.parent = &parent;
     group.label = label;
     group.collisionFlag = collisionFlag;
+    group.placementStamp = ++clock_;
     parent.children.push_back(&group);
     groups_.emplace(group.id, std::move(owned));
     if (!label.empty())
@@ -265,33 +266,26 @@ bool SceneTree::collisionCapable(const Group& group)
     return true;
 }
 
+// The groups and objects below learn of the move through their path's stamps when they are
+// next asked for, so a placement costs the group's depth, whatever it holds.
 void SceneTree::markMoved(Group& group)
 {
-    ++clock_;
-    markDirtyDown(group);
-    for (Group* g = group.parent; g != nullptr; g = g->parent)
+    group.placementStamp = ++clock_;
+    for (Group* g = &group; g != nullptr; g = g->parent)
         g->moveStamp = clock_;
-}
-
-// A dirty group's whole subtree is dirty already, so the walk stops there.
-void SceneTree::markDirtyDown(Group& group)
-{
-    group.moveStamp = clock_;
-    if (group.worldDirty)
-        return;
-    group.worldDirty = true;
-    for (Object* object : group.objects)
-        object->worldDirty = true;
-    for (Group* child : group.children)
-        markDirtyDown(*child);
 }
 
 void SceneTree::markObjectMoved(Object& object)
 {
-    object.worldDirty = true;
-    ++clock_;
+    object.placementStamp = ++clock_;
     for (Group* g = object.group; g != nullptr; g = g->parent)
         g->moveStamp = clock_;
+}
+
+std::uint64_t SceneTree::moveStamp(Group& group)
+{
+    updateGroupWorld(group);
+    return std::max(group.moveStamp, group.worldStamp);
 }
 
 void SceneTree::markStructureChanged(Group& group)
@@ -330,10 +324,15 @@ double SceneTree::bodyReach(Group& group, Group& body)
 
 void SceneTree::updateGroupWorld(Group& group)
 {
-    if (!group.worldDirty)
-        return;
-    Group& parent = *group.parent; // the root is never dirty
+    if (group.parent == nullptr)
+        return; // the root's placement is the identity
+    Group& parent = *group.parent;
     updateGroupWorld(parent);
+    // Stamps only grow, so the latest on the path differs from the one the state was
+    // computed at exactly when something on the path moved since.
+    const std::uint64_t pathStamp = std::max(parent.worldStamp, group.placementStamp);
+    if (group.worldStamp == pathStamp)
+        return;
     const bool scaled = group.scaling != Vec3::Ones();
     const Mat3 local =
         scaled ? Mat3(group.rotationMatrix * group.scaling.asDiagonal()) : group.rotationMatrix;
@@ -350,22 +349,23 @@ void SceneTree::updateGroupWorld(Group& group)
     }
     group.worldScaled = parent.worldScaled || scaled;
     group.worldClearance = std::max(parent.worldClearance, group.clearance);
-    group.worldDirty = false;
+    group.worldStamp = pathStamp;
 }
 
 void SceneTree::updateObjectWorld(Object& object)
 {
-    if (!object.worldDirty)
-        return;
     Group& group = *object.group;
     updateGroupWorld(group);
+    const std::uint64_t pathStamp = std::max(group.worldStamp, object.placementStamp);
+    if (object.worldStamp == pathStamp)
+        return;
     const Mat3 linear =
         object.rotated ? Mat3(group.worldLinear * object.rotationMatrix) : group.worldLinear;
     object.world.translation = group.worldLinear * object.centre + group.worldTranslation;
     object.clearance = group.worldClearance;
     bake(object, linear, group.worldScaled);
     object.world.computeAabb();
-    object.worldDirty = false;
+    object.worldStamp = pathStamp;
     ++object.worldVersion;
 }
 

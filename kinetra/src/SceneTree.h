@@ -60,8 +60,10 @@ struct Object
     bool rotated = false;                   // rotation is not the identity
     std::string label;
 
-    // World state, refreshed on demand by SceneTree::updateObjectWorld.
-    bool worldDirty = true;
+    // World state, refreshed on demand by SceneTree::updateObjectWorld. It is current while
+    // worldStamp equals the latest of placementStamp and the group's worldStamp.
+    std::uint64_t placementStamp = 0; // raised when the object is added or turned
+    std::uint64_t worldStamp = 0;
     std::uint64_t worldVersion = 0;    // raised by every refresh
     std::uint64_t geometryVersion = 0; // raised when dims, polytope or baked mesh change
     Mat3 bakedScale = Mat3::Identity();
@@ -94,15 +96,20 @@ struct Group
     Vec3 scaling = Vec3::Ones();
     double clearance = 0.0;
 
-    // World state: placement = parent's world * translation * rotation * scaling.
-    bool worldDirty = true;
+    // World state: placement = parent's world * translation * rotation * scaling. A move
+    // raises only the moved group's placementStamp, so that placing a group costs nothing
+    // per object or group below it; the world state is current while worldStamp equals the
+    // latest placementStamp on the path from the root (SceneTree::updateGroupWorld).
+    std::uint64_t placementStamp = 0;
+    std::uint64_t worldStamp = 0;
     Mat3 worldLinear = Mat3::Identity();
     Vec3 worldTranslation = Vec3::Zero();
     bool worldScaled = false; // some scaling on the way from the root is not 1
     double worldClearance = 0.0;
 
     // Raised on this group and its ancestors when something in the subtree moves (placement,
-    // scaling, clearance) or changes shape (objects or groups added or removed).
+    // scaling, clearance) or changes shape (objects or groups added or removed). A move of an
+    // ancestor shows in worldStamp instead (see SceneTree::moveStamp).
     std::uint64_t moveStamp = 0;
     std::uint64_t structureStamp = 0;
 
@@ -168,10 +175,11 @@ public:
 
     void updateGroupWorld(Group& group);
     void updateObjectWorld(Object& object);
+    // Changes whenever anything in the group's subtree or on its path from the root moves.
+    std::uint64_t moveStamp(Group& group);
 
 private:
     void markMoved(Group& group);
-    void markDirtyDown(Group& group);
     void markObjectMoved(Object& object);
     void markStructureChanged(Group& group);
     void releaseSubtree(Group& group);

@@ -300,6 +300,77 @@ TEST_F(GroupCollision, MovingOneGroupLeavesTheOthersCachesRight)
     EXPECT_EQ(collisions(robotB, scene), 1);
 }
 
+// A move reaches the groups and objects below the moved group only when they are next asked
+// for. Moves of one random group of a tree at a time, with queries on groups at every depth
+// in between, must answer as a copy of the tree whose every group is placed anew before each
+// query.
+TEST_F(GroupCollision, MovesAtAnyDepthReachEveryQueryBelow)
+{
+    std::mt19937 random(20261213);
+    std::uniform_real_distribution<float> position(-4.0f, 4.0f);
+    std::uniform_real_distribution<float> angle(0.0f, 2.0f * kPi);
+    std::uniform_real_distribution<float> clearance(0.0f, 0.3f);
+
+    const int scene = group(0, "scene");
+    for (int i = 0; i < 24; ++i)
+        box(scene, 1.0f, 0.5f, 2.0f, position(random), position(random), position(random));
+
+    // parent[i] is the index of group i's parent in the tree; -1 the root (below group 0).
+    const std::vector<int> parent = {-1, 0, 0, 1, 3};
+    struct Placement
+    {
+        float x = 0, y = 0, z = 0, roll = 0, pitch = 0, yaw = 0, clearance = 0;
+    };
+    std::vector<Placement> placements(parent.size());
+    std::vector<int> moved, fresh;
+    for (std::size_t i = 0; i < parent.size(); ++i)
+    {
+        moved.push_back(group(parent[i] < 0 ? 0 : moved[parent[i]]));
+        fresh.push_back(group(parent[i] < 0 ? 0 : fresh[parent[i]]));
+        for (const int g : {moved[i], fresh[i]})
+            if (i % 2 == 0)
+                sphere(g, 0.4f, 0.3f, 0, 0);
+            else
+                box(g, 0.6f, 0.3f, 0.9f, 0, 0.2f, 0);
+    }
+    const auto place = [](int g, const Placement& p)
+    {
+        ASSERT_EQ(KIN_SetGroupPosition(g, p.x, p.y, p.z), KIN_OK);
+        ASSERT_EQ(KIN_SetGroupOrientation(g, p.roll, p.pitch, p.yaw), KIN_OK);
+        ASSERT_EQ(KIN_SetGroupClearance(g, p.clearance), KIN_OK);
+    };
+
+    int hits = 0, misses = 0;
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        const std::size_t which = random() % parent.size();
+        Placement& p = placements[which];
+        // Groups below the root stay near their parent, so that the tree holds together.
+        const float reach = parent[which] < 0 ? 1.0f : 0.3f;
+        p = {reach * position(random),
+             reach * position(random),
+             reach * position(random),
+             angle(random),
+             angle(random),
+             angle(random),
+             trial % 3 == 0 ? clearance(random) : 0.0f};
+        place(moved[which], p);
+        for (std::size_t i = 0; i < parent.size(); ++i)
+            place(fresh[i], placements[i]);
+        for (std::size_t i = 0; i < parent.size(); ++i)
+        {
+            const int expected = collisions(fresh[i], scene, 1);
+            EXPECT_EQ(collisions(moved[i], scene, 1), expected)
+                << "trial " << trial << " group " << i;
+            EXPECT_FLOAT_EQ(closest(moved[i], scene).distance, closest(fresh[i], scene).distance)
+                << "trial " << trial << " group " << i;
+            (expected > 0 ? hits : misses) += 1;
+        }
+    }
+    EXPECT_GT(hits, 100); // both answers occur often
+    EXPECT_GT(misses, 100);
+}
+
 // Random placements with a fixed seed: the broadphase answer equals the count of
 // pair-by-pair tests (every object alone in a group of its own), and for spheres the
 // analytic answer.

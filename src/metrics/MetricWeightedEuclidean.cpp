@@ -28,25 +28,39 @@ float quaternionAngle(const float* p, const float* q)
 
 MetricWeightedEuclidean::MetricWeightedEuclidean() : Metric("Weighted Euclidean") {}
 
+const std::vector<MetricWeightedEuclidean::Term>&
+MetricWeightedEuclidean::termsOf(const RobotInfo& info)
+{
+    if (info.getDofsStamp() != termsStamp_)
+    {
+        terms_.clear();
+        for (const RobotDof& dof : info.getDofs())
+            terms_.push_back(
+                Term{dof.valueCount(), dof.getType(), dof.isPeriodic(), dof.getWeight()});
+        termsStamp_ = info.getDofsStamp();
+    }
+    return terms_;
+}
+
 // Both walks index values by a running value index, so DOFs after a quaternion read their
 // own values; the values of a DOF that either configuration lacks are not compared.
 
 float MetricWeightedEuclidean::distance(const CVector& a, const CVector& b, bool rotations)
 {
-    const RobotInfo& info = *getRobot()->getInfo();
+    const std::vector<Term>& terms = termsOf(*getRobot()->getInfo());
     const bool withRotations = rotations || includeRotations_;
     const std::size_t available = std::min(a.size(), b.size());
     const float* x = a.data();
     const float* y = b.data();
     float sum = 0.0f;
     std::size_t v = 0;
-    for (const RobotDof& dof : info.getDofs())
+    for (const Term& dof : terms)
     {
-        const auto count = static_cast<std::size_t>(dof.valueCount());
+        const auto count = static_cast<std::size_t>(dof.valueCount);
         if (v + count > available)
             break;
         float term = 0.0f;
-        switch (dof.getType())
+        switch (dof.type)
         {
         case DofType::Translation:
         case DofType::Scaling:
@@ -54,7 +68,7 @@ float MetricWeightedEuclidean::distance(const CVector& a, const CVector& b, bool
             break;
         case DofType::Rotation:
             if (withRotations)
-                term = dof.isPeriodic() ? angularDistance(x[v], y[v]) : x[v] - y[v];
+                term = dof.periodic ? angularDistance(x[v], y[v]) : x[v] - y[v];
             break;
         case DofType::Quaternion:
             if (withRotations)
@@ -63,7 +77,7 @@ float MetricWeightedEuclidean::distance(const CVector& a, const CVector& b, bool
         case DofType::Unknown:
             break;
         }
-        term *= dof.getWeight();
+        term *= dof.weight;
         sum += term * term;
         v += count;
     }
@@ -73,20 +87,20 @@ float MetricWeightedEuclidean::distance(const CVector& a, const CVector& b, bool
 float MetricWeightedEuclidean::distanceBounded(const CVector& a, const CVector& b, float limit,
                                                bool rotations)
 {
-    const RobotInfo& info = *getRobot()->getInfo();
+    const std::vector<Term>& terms = termsOf(*getRobot()->getInfo());
     const bool withRotations = rotations || includeRotations_;
     const std::size_t available = std::min(a.size(), b.size());
     const float* x = a.data();
     const float* y = b.data();
     float sum = 0.0f;
     std::size_t v = 0;
-    for (const RobotDof& dof : info.getDofs())
+    for (const Term& dof : terms)
     {
-        const auto count = static_cast<std::size_t>(dof.valueCount());
+        const auto count = static_cast<std::size_t>(dof.valueCount);
         if (v + count > available)
             break;
         float term = 0.0f;
-        switch (dof.getType())
+        switch (dof.type)
         {
         case DofType::Translation:
             term = x[v] - y[v];
@@ -103,7 +117,7 @@ float MetricWeightedEuclidean::distanceBounded(const CVector& a, const CVector& 
         case DofType::Unknown:
             break;
         }
-        term *= dof.getWeight();
+        term *= dof.weight;
         sum += term * term;
         if (sum > limit)
             return kExceedsLimit;

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "metrics/Metric.h"
+#include "robots/RobotDof.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace planex
 {
+
+class RobotInfo;
 
 /// "Weighted Euclidean": the sum over the robot's DOFs of (weight · difference)², where a
 /// periodic angle differs the shorter way round and two quaternions by half the angle of
@@ -20,6 +26,21 @@ public:
     float distanceBounded(const CVector& a, const CVector& b, float limit, bool rotations) override;
 
     float distanceTranslation(const CVector& a, const CVector& b) override;
+
+private:
+    /// What a DOF's term needs, copied from the robot's description when it changes, so
+    /// that an evaluation reads one compact array instead of the DOFs themselves.
+    struct Term
+    {
+        int valueCount;
+        DofType type;
+        bool periodic;
+        float weight;
+    };
+    const std::vector<Term>& termsOf(const RobotInfo& info);
+
+    std::vector<Term> terms_;
+    std::uint64_t termsStamp_ = 0; // the description's DOF stamp the terms were taken from
 };
 
 } // namespace planex

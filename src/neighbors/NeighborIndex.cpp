@@ -55,6 +55,22 @@ enum Kind : int
     kNotMeasured = 3
 };
 
+/// A lower bound of angleBetween(a, b) as the float routine computes it, without acos: the
+/// turn is 2·acos(|c|) for the cosine c of the two quaternions, and acos(x) ≥ √(2(1 − x))
+/// because cos t ≥ 1 − t²/2. The relative and absolute margins cover the rounding of acos
+/// and of the turn folded beyond π (up to a few float steps of 2π).
+float quaternionAngleLowerBound(const float* a, const float* b)
+{
+    constexpr float kRelativeMargin = 1.0f - 1e-4f;
+    constexpr float kAbsoluteMargin = 1e-5f;
+    // The same sum, in the same order, as angleBetween's, so the same cosine.
+    const float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+    const float cosine = std::min(std::fabs(dot), 1.0f);
+    const float bound =
+        2.0f * std::sqrt(2.0f * (1.0f - cosine)) * kRelativeMargin - kAbsoluteMargin;
+    return std::max(bound, 0.0f);
+}
+
 /// The scan's order: nearer first, the earlier position first on equal distances.
 bool scanOrder(float distanceA, int idA, float distanceB, int idB)
 {
@@ -214,6 +230,17 @@ float NeighborIndex::scanDistance(const float* a, const float* b, float limit)
             term = angularDistance(a[v], b[v]);
             break;
         case kQuaternion:
+            if (limit < kNoLimit)
+            {
+                // Most candidates a bounded walk meets lie beyond the limit; a bound of the
+                // turn that already passes it spares the acos. The sum returned is then at
+                // most the full one (rounding is monotone), so it stays a lower bound.
+                float lower = kQuaternionAngleShare * quaternionAngleLowerBound(a + v, b + v);
+                lower *= dof.weight;
+                const float lowerSum = sum + lower * lower;
+                if (lowerSum > limit)
+                    return lowerSum;
+            }
             term = kQuaternionAngleShare * angleBetween(quaternionAt(a + v), quaternionAt(b + v));
             break;
         default:

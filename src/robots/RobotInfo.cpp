@@ -6,6 +6,7 @@
 #include "util/XMLNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace planex
@@ -31,7 +32,16 @@ std::string firstAttribute(const XMLNode* node, const std::string& name)
 
 } // namespace
 
-RobotInfo::RobotInfo(CEnvironment* environment) : environment_(environment) {}
+RobotInfo::RobotInfo(CEnvironment* environment) : environment_(environment)
+{
+    restamp();
+}
+
+void RobotInfo::restamp()
+{
+    static std::atomic<std::uint64_t> lastStamp{0};
+    dofsStamp_ = ++lastStamp;
+}
 
 std::string RobotInfo::robotTypeText(RobotType type)
 {
@@ -91,6 +101,7 @@ void RobotInfo::addDof(RobotDof dof)
         break;
     }
     dofs_.push_back(std::move(dof));
+    restamp();
 }
 
 bool RobotInfo::admits(const CVector& configuration) const
@@ -204,6 +215,7 @@ bool RobotInfo::fromXMLNode(XMLNode* node)
     robotType_ = robotTypeFromText(firstAttribute(node, "type"));
 
     dofs_.clear();
+    restamp();
     bool valid = true;
     for (XMLNode* child : node->getChildren())
     {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "robots/RobotDof.h"
+
 #include "util/RotationFormat.h"
 #include "util/XMLInterface.h"
+#include <cstdint>
 
 #include <array>
 #include <cstddef>
@@ -91,6 +93,9 @@ public:
     std::size_t runEnd(std::size_t index) const;
 
     const std::vector<RobotDof>& getDofs() const { return dofs_; }
+    /// Differs between descriptions and changes whenever the DOFs do, so that what is
+    /// derived from the DOFs (a metric's layout of terms) can be kept until it changes.
+    std::uint64_t getDofsStamp() const { return dofsStamp_; }
     const RobotDof& getDof(std::size_t index) const { return dofs_[index]; }
     std::size_t getDofCount() const { return dofs_.size(); }
     int getConfigSize() const { return configSize_; }
@@ -106,9 +111,12 @@ public:
 private:
     /// Appends `dof` and counts its values, translations and rotational freedom.
     void addDof(RobotDof dof);
+    /// Gives the description a stamp no description had before.
+    void restamp();
 
     CEnvironment* environment_;
     std::vector<RobotDof> dofs_;
+    std::uint64_t dofsStamp_ = 0;
     int configSize_ = 0;
     int numTranslations_ = 0;
     int numRotations_ = 0;

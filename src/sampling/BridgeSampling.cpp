@@ -60,6 +60,7 @@ BridgeSampling::BridgeSampling(Metric* metrics) : Sampling("Bridge test", metric
     parameters_.addScalar("Sigma rotation", "0.03125", "0", "1000", &sigmaRotation_);
     parameters_.addInt("Interval random sample", "2", "2", "1000", &interval_);
     parameters_.addBool("Retract bridge sample", "false", "", "", &retract_);
+    addUniformRotationsParameter();
 }
 
 void BridgeSampling::reset(PRM_EVENT /*event*/)

@@ -9,6 +9,7 @@ GaussianSampling::GaussianSampling(Metric* metrics) : Sampling("Gaussian", metri
 {
     parameters_.addScalar("Sigma translation", "0.03125", "0", "1000", &sigmaTranslation_);
     parameters_.addScalar("Sigma rotation", "0.03125", "0", "1000", &sigmaRotation_);
+    addUniformRotationsParameter();
 }
 
 CVector GaussianSampling::sample(Robot& robot)

@@ -251,7 +251,12 @@ void Sampling::mapUnitConfiguration(const RobotInfo& info, CVector& configuratio
     }
 }
 
-void Sampling::drawUniformRandom(const RobotInfo& info, CVector& configuration)
+void Sampling::addUniformRotationsParameter()
+{
+    parameters_.addBool("Uniform rotations", "false", "", "", &uniformRotations_);
+}
+
+void Sampling::drawUniformRandom(const RobotInfo& info, CVector& configuration) const
 {
     configuration.resize(static_cast<std::size_t>(info.getConfigSize()));
     float* values = configuration.data();
@@ -268,7 +273,8 @@ void Sampling::drawUniformRandom(const RobotInfo& info, CVector& configuration)
         case DofType::Quaternion:
             // Written at the DOF's own values, which for a free-flying body are values 3 to
             // 6; this keeps every sample of any other layout inside the configuration.
-            storeQuaternion(randomRotation(), values + i);
+            storeQuaternion(uniformRotations_ ? uniformRandomRotation() : randomRotation(),
+                            values + i);
             break;
         case DofType::Unknown:
             break;

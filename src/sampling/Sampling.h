@@ -109,8 +109,13 @@ protected:
     /// A sampler of the family.
     Sampling(std::string methodName, Metric* metrics);
 
-    /// Fills `configuration` with a uniform random configuration (no counting).
-    static void drawUniformRandom(const RobotInfo& info, CVector& configuration);
+    /// Fills `configuration` with a uniform random configuration (no counting); quaternions
+    /// from the random rotation, or uniform over all rotations with "Uniform rotations".
+    void drawUniformRandom(const RobotInfo& info, CVector& configuration) const;
+
+    /// Appends the "Uniform rotations" parameter (off: quaternions from the random rotation,
+    /// which favours turns near the identity, as stored problems were planned).
+    void addUniformRotationsParameter();
 
     /// Draws up to `limit` uniform random configurations into `configuration`, counting each,
     /// until one is free (`wantFree`) or collides (otherwise); false after `limit` failures.
@@ -126,6 +131,7 @@ private:
     Neighbor* neighbors_ = nullptr;
     Construction* constructions_ = nullptr;
     int nrSamples_ = 0;
+    bool uniformRotations_ = false;
     /// Trial configuration of the nearest-contact search, kept to avoid an allocation per
     /// trial.
     CVector trial_;

@@ -12,6 +12,7 @@ SamplingFindNearestContact::SamplingFindNearestContact(Metric* metrics)
     parameters_.addBool("Keep collision free samples", "false", "", "", &keepFreeSamples_);
     parameters_.addScalar("Threshold", "2", "0", "1000", &threshold_);
     parameters_.addInt("Max trials", "1", "1", "100", &maxTrials_);
+    addUniformRotationsParameter();
 }
 
 bool SamplingFindNearestContact::canHandleRobot(const Robot& robot) const

@@ -10,6 +10,7 @@ SamplingMedialAxis::SamplingMedialAxis(Metric* metrics) : Sampling("Medial axis"
 {
     parameters_.addScalar("Precision", "0.1", "0.0001", "100", &precision_);
     parameters_.addBool("Resolve collision", "false", "", "", &resolveCollision_);
+    addUniformRotationsParameter();
 }
 
 bool SamplingMedialAxis::canHandleRobot(const Robot& robot) const

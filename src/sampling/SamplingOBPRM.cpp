@@ -22,6 +22,7 @@ SamplingOBPRM::SamplingOBPRM(Metric* metrics) : Sampling("OBPRM", metrics)
     parameters_.addBool("Keep collision free samples", "false", "", "", &keepFreeSamples_);
     parameters_.addScalar("Growfactor", "2", "0", "100", &growFactor_);
     parameters_.addInt("Max trials", "3", "1", "100", &maxTrials_);
+    addUniformRotationsParameter();
 }
 
 bool SamplingOBPRM::canHandleRobot(const Robot& robot) const

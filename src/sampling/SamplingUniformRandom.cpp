@@ -7,6 +7,7 @@ namespace planex
 
 SamplingUniformRandom::SamplingUniformRandom(Metric* metrics) : Sampling("Uniform random", metrics)
 {
+    addUniformRotationsParameter();
 }
 
 CVector SamplingUniformRandom::sample(Robot& robot)

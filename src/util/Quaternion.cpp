@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace planex
 {
@@ -126,6 +127,21 @@ Quaternion randomRotation()
     return Quaternion{std::cos(azimuth) * std::cos(elevation) * sinHalf,
                       std::sin(azimuth) * std::cos(elevation) * sinHalf,
                       std::sin(elevation) * sinHalf, std::cos(halfAngle)};
+}
+
+Quaternion uniformRandomRotation()
+{
+    // Three separate statements: the draws must be taken in this order.
+    const double u1 = rand(1);
+    const double u2 = rand(1);
+    const double u3 = rand(1);
+    const double outer = std::sqrt(1.0 - u1);
+    const double inner = std::sqrt(u1);
+    const double a = 2.0 * std::numbers::pi * u2;
+    const double b = 2.0 * std::numbers::pi * u3;
+    return Quaternion{
+        static_cast<float>(outer * std::sin(a)), static_cast<float>(outer * std::cos(a)),
+        static_cast<float>(inner * std::sin(b)), static_cast<float>(inner * std::cos(b))};
 }
 
 } // namespace planex

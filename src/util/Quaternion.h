@@ -66,4 +66,8 @@ Quaternion slerp(const Quaternion& a, const Quaternion& b, float t);
 /// spherical angles and a turn angle in [-pi, pi]. It is not uniform over all rotations.
 Quaternion randomRotation();
 
+/// Random rotation distributed uniformly over all rotations (Shoemake, "Uniform random
+/// rotations", Graphics Gems III), from three draws of the process-wide generator.
+Quaternion uniformRandomRotation();
+
 } // namespace planex

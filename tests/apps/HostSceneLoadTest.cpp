@@ -75,7 +75,15 @@ TEST_P(HostSceneLoad, EndsWithOneMessageAndExitStatusOne)
                                 (directory_ / "stderr").string() + "'";
     const int status = std::system(command.c_str());
     const std::string output = readFile(directory_ / "stdout");
-    const std::string errors = readFile(directory_ / "stderr");
+    // The library's warnings share standard error with the host's refusal; the refusal is
+    // what must be one line.
+    std::string errors;
+    {
+        std::istringstream lines(readFile(directory_ / "stderr"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Warning: ", 0) != 0)
+                errors += line + "\n";
+    }
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << output << errors; // a signal would show as 128 + N

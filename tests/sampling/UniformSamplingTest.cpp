@@ -3,6 +3,7 @@
 
 #include "sampling/SamplingHalton.h"
 #include "sampling/SamplingUniformGrid.h"
+#include "util/Quaternion.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,14 @@ std::map<float, int> samplesPerLevel(SamplingUniformGrid& grid, Robot& robot, in
         ++levels[grid.getResolution()];
     }
     return levels;
+}
+
+/// The DOFs of a free-flying body: x, y and z in [-2, 6] and a quaternion.
+std::string freeFlyingDofs()
+{
+    const std::string bounds = "min=\"-2\" max=\"6\"";
+    return dofsText(dofText("translation", "x", bounds) + dofText("translation", "y", bounds) +
+                    dofText("translation", "z", bounds) + dofText("quaternion", "xyz"));
 }
 
 } // namespace
@@ -163,11 +172,7 @@ TEST_F(SamplingTest, GridsReportAnImpossibleNumberOfDofs)
 
 TEST_F(SamplingTest, HaltonStartsAtTheLowerEndsAndFollowsTheSequence)
 {
-    const std::string bounds = "min=\"-2\" max=\"6\"";
-    Robot& body = addRobot(
-        dofsText(dofText("translation", "x", bounds) + dofText("translation", "y", bounds) +
-                 dofText("translation", "z", bounds) + dofText("quaternion", "xyz")),
-        "Body");
+    Robot& body = addRobot(freeFlyingDofs(), "Body");
     auto& halton = static_cast<SamplingHalton&>(sampler("Halton points"));
     EXPECT_EQ(halton.getBases(), (std::vector<int>{2, 3, 5, 7, 11, 13}));
 
@@ -232,5 +237,36 @@ TEST_F(SamplingTest, HaltonSeedsAndJitter)
     {
         EXPECT_GE(jittered[i], -5.0f);
         EXPECT_LE(jittered[i], 5.0f);
+    }
+}
+
+// "Uniform rotations" (off by default, as stored problems were planned) draws a free-flying
+// body's rotations uniformly over all rotations: a share of (θ - sin θ) / π = 0.0075 turned
+// less than 30 degrees from the identity, against more than ten times that without it.
+TEST_F(SamplingTest, UniformRotationsSpreadTurnsOverAllRotations)
+{
+    Robot& body = addRobot(freeFlyingDofs(), "Body");
+    Sampling& uniform = sampler("Uniform random");
+    ASSERT_NE(uniform.getParameters().find("Uniform rotations"), nullptr);
+    EXPECT_EQ(uniform.getParameters().find("Uniform rotations")->getValue(), "false");
+    constexpr int kSamples = 20000;
+    const float limit = kPi / 6.0f;
+    const double expected = (limit - std::sin(limit)) / kPi * kSamples;
+    const Quaternion identity{0.0f, 0.0f, 0.0f, 1.0f};
+    for (const char* setting : {"true", "false"})
+    {
+        setParameter(uniform, "Uniform rotations", setting);
+        int small = 0;
+        for (int i = 0; i < kSamples; ++i)
+        {
+            const CVector q = uniform.getSample(body);
+            ASSERT_EQ(q.size(), 7u);
+            ASSERT_TRUE(Sampling::withinRanges(*body.getInfo(), q));
+            small += angleBetween(identity, quaternionAt(q.data() + 3)) < limit;
+        }
+        if (std::string(setting) == "true")
+            EXPECT_NEAR(small, expected, 5.0 * std::sqrt(expected));
+        else
+            EXPECT_GT(small, 10.0 * expected);
     }
 }

@@ -159,5 +159,53 @@ TEST(QuaternionTest, RandomRotationsAreUnitWithNonNegativeScalar)
     EXPECT_EQ(randInt(), afterRotation);
 }
 
+// Uniform over all rotations, the turn angle θ has the distribution (θ - sin θ) / π: a share
+// of 0.0075 below 30 degrees, 0.18 below 90 and 0.67 below 150. The random rotation puts
+// more than ten times that share below 30 degrees. Each draw takes three numbers.
+TEST(QuaternionTest, UniformRandomRotationsSpreadTheTurnAngleAsAllRotationsDo)
+{
+    constexpr int kDraws = 40000;
+    const Quaternion identity{0.0f, 0.0f, 0.0f, 1.0f};
+    const float limits[] = {kPi / 6.0f, kPi / 2.0f, 5.0f * kPi / 6.0f};
+    const auto share = [](float limit) { return (limit - std::sin(limit)) / kPi; };
+    for (const bool uniform : {true, false})
+    {
+        seedRandom(20261213u);
+        int below[3] = {0, 0, 0};
+        double squares[4] = {0.0, 0.0, 0.0, 0.0};
+        for (int i = 0; i < kDraws; ++i)
+        {
+            const Quaternion q = uniform ? uniformRandomRotation() : randomRotation();
+            ASSERT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+            const float angle = angleBetween(identity, q);
+            for (int k = 0; k < 3; ++k)
+                below[k] += angle < limits[k];
+            squares[0] += q.x * q.x, squares[1] += q.y * q.y;
+            squares[2] += q.z * q.z, squares[3] += q.w * q.w;
+        }
+        if (!uniform)
+        {
+            EXPECT_GT(below[0], 10 * share(limits[0]) * kDraws);
+            continue;
+        }
+        // Bounds of at least five standard deviations of a binomial count.
+        for (int k = 0; k < 3; ++k)
+        {
+            const double expected = share(limits[k]) * kDraws;
+            EXPECT_NEAR(below[k], expected, 5.0 * std::sqrt(expected) + 1.0) << limits[k];
+        }
+        for (const double sum : squares)
+            EXPECT_NEAR(sum / kDraws, 0.25, 0.01);
+    }
+    // Three draws, as the random rotation takes.
+    const auto nextAfter = [](Quaternion (*draw)())
+    {
+        seedRandom(7);
+        (void)draw();
+        return randInt();
+    };
+    EXPECT_EQ(nextAfter(uniformRandomRotation), nextAfter(randomRotation));
+}
+
 } // namespace
 } // namespace planex
