@@ -247,7 +247,7 @@ struct RunFiles
     std::string result;
 };
 
-RunFiles runFiles(const std::string& out, const RunSpec& run)
+RunFiles runFiles(const std::string& out, const PlannedRun& run)
 {
     const std::string stem = out + "/runs/" + run.id;
     return {stem + ".log", stem + ".json"};
@@ -295,7 +295,7 @@ bool writeOutputs(const ResultStore& store, const std::string& out, bool quiet)
 }
 
 /// The record of a run whose process ended as `finished` says.
-RunRecord recordOf(const Campaign& campaign, const RunSpec& run,
+RunRecord recordOf(const Campaign& campaign, const PlannedRun& run,
                    const RunSupervisor::Finished& finished, const RunFiles& files,
                    const std::string& started, const std::string& shard)
 {
@@ -437,7 +437,7 @@ int internalRun(int argc, char** argv)
         std::fprintf(stderr, "planex bench: %s is not the campaign's text\n", snapshotFile.c_str());
         return kExitFailure;
     }
-    const std::optional<RunSpec> run = campaign->findRun(runId);
+    const std::optional<PlannedRun> run = campaign->findRun(runId);
     if (!run)
         return kExitFailure;
     std::printf("run %s: problem %s, seed %u\n", runId.c_str(),
@@ -466,8 +466,8 @@ int runCampaign(const BenchOptions& options)
     if (!refusals.empty())
         return kExitFailure;
 
-    std::vector<RunSpec> selected;
-    for (const RunSpec& run : campaign->runs())
+    std::vector<PlannedRun> selected;
+    for (const PlannedRun& run : campaign->runs())
         if ((!options.shard || options.shard->holds(run.index)) &&
             (!options.only || *options.only == run.id))
             selected.push_back(run);
@@ -481,7 +481,7 @@ int runCampaign(const BenchOptions& options)
     }
     if (options.dryRun)
     {
-        for (const RunSpec& run : selected)
+        for (const PlannedRun& run : selected)
             std::printf("%s seed %u\n", run.id.c_str(), run.seed);
         std::fprintf(stderr, "%zu runs of %zu, at most %g s and %g MiB each\n", selected.size(),
                      campaign->runs().size(), campaign->timeLimit(), campaign->memoryLimit());
@@ -534,8 +534,8 @@ int runCampaign(const BenchOptions& options)
         std::fprintf(stderr, "planex bench: cannot write %s\n", snapshot.c_str());
         return kExitFailure;
     }
-    std::vector<RunSpec> pending;
-    for (const RunSpec& run : selected)
+    std::vector<PlannedRun> pending;
+    for (const PlannedRun& run : selected)
         if (options.only || held.count(run.id) == 0)
             pending.push_back(run);
 
@@ -571,7 +571,7 @@ int runCampaign(const BenchOptions& options)
         while (next < pending.size() &&
                supervisor.running() < static_cast<std::size_t>(options.jobs))
         {
-            const RunSpec& run = pending[next];
+            const PlannedRun& run = pending[next];
             const RunFiles files = runFiles(out, run);
             fs::create_directories(fs::path(files.log).parent_path(), status);
             fs::remove(files.result, status);
@@ -590,7 +590,7 @@ int runCampaign(const BenchOptions& options)
         progress.draw(supervisor.running());
         for (const RunSupervisor::Finished& finished : supervisor.poll(kPollInterval))
         {
-            const RunSpec& run = pending[finished.tag];
+            const PlannedRun& run = pending[finished.tag];
             const RunRecord record = recordOf(*campaign, run, finished, runFiles(out, run),
                                               startTimes[finished.tag], shardText);
             if (!store->addRun(record, error))

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (!campaign)
         return 0;
     std::size_t runs = 0;
-    for (const RunSpec& run : campaign->runs())
+    for (const PlannedRun& run : campaign->runs())
         runs += run.id.size();
     for (const CampaignProblem& problem : campaign->problems())
         for (std::size_t variation : problem.variations)

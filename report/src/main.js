@@ -20,7 +20,7 @@
     return { field: 'variation', type: 'nominal', scale: { domain: variations }, legend: null };
   }
 
-  function successSpec(problem) {
+  function successPlot(problem) {
     const rows = problem.variations.map((variation) => {
       const runs = problem.runs.filter((run) => run.variation === variation);
       const solved = runs.filter((run) => run.solved).length;
@@ -42,7 +42,7 @@
     };
   }
 
-  function boxSpec(problem, field, title) {
+  function boxPlot(problem, field, title) {
     const values = problem.runs.filter((run) => run[field] !== null && run[field] !== undefined);
     return {
       $schema: 'https://vega.github.io/schema/vega-lite/v6.json',
@@ -60,17 +60,17 @@
   const drawn = [];
   for (const problem of data.problems) {
     const plots = {
-      success: successSpec(problem),
-      time: boxSpec(problem, 'time', 'time to a solution (s)'),
-      length: boxSpec(problem, 'length', data.lengthTitle),
-      nodes: boxSpec(problem, 'nodes', 'roadmap vertices'),
+      success: successPlot(problem),
+      time: boxPlot(problem, 'time', 'time to a solution (s)'),
+      length: boxPlot(problem, 'length', data.lengthTitle),
+      nodes: boxPlot(problem, 'nodes', 'roadmap vertices'),
     };
-    for (const [name, spec] of Object.entries(plots)) {
+    for (const [name, plot] of Object.entries(plots)) {
       const element = document.getElementById(`plot-${problem.index}-${name}`);
       if (!element) continue;
       report.plots += 1;
       drawn.push(
-        vegaEmbed(element, spec, { renderer: 'svg', actions: false })
+        vegaEmbed(element, plot, { renderer: 'svg', actions: false })
           .then(() => { report.rendered += 1; })
           .catch((error) => { report.errors.push(`${problem.name} ${name}: ${error}`); }),
       );

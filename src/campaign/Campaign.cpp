@@ -440,14 +440,14 @@ std::string Campaign::digest() const
     return text;
 }
 
-std::vector<RunSpec> Campaign::runs() const
+std::vector<PlannedRun> Campaign::runs() const
 {
-    std::vector<RunSpec> runs;
+    std::vector<PlannedRun> runs;
     for (std::size_t p = 0; p < problems_.size(); ++p)
         for (std::size_t v : problems_[p].variations)
             for (int k = 1; k <= runs_; ++k)
             {
-                RunSpec run;
+                PlannedRun run;
                 run.problem = p;
                 run.variation = v;
                 run.run = k;
@@ -459,9 +459,9 @@ std::vector<RunSpec> Campaign::runs() const
     return runs;
 }
 
-std::optional<RunSpec> Campaign::findRun(const std::string& id) const
+std::optional<PlannedRun> Campaign::findRun(const std::string& id) const
 {
-    for (RunSpec& run : runs())
+    for (PlannedRun& run : runs())
         if (run.id == id)
             return run;
     return std::nullopt;

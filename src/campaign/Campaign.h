@@ -44,7 +44,7 @@ struct CampaignVariation
 };
 
 /// One run of a campaign: a problem, a variation and a repetition with its seed.
-struct RunSpec
+struct PlannedRun
 {
     /// "PROBLEM/VARIATION/RUN", e.g. "maze/nearest_k/3".
     std::string id;
@@ -106,9 +106,9 @@ public:
     CampaignStage lastStage() const { return lastStage_; }
 
     /// Every run, in the campaign's order.
-    std::vector<RunSpec> runs() const;
+    std::vector<PlannedRun> runs() const;
     /// The run named `id`, or nothing.
-    std::optional<RunSpec> findRun(const std::string& id) const;
+    std::optional<PlannedRun> findRun(const std::string& id) const;
 
     /// The overrides of `variation` on `problem` as "Family: method; parameter = value"
     /// lines, the problem's first.

@@ -105,7 +105,7 @@ std::vector<std::string> RunExecutor::checkOverrides(const Campaign& campaign)
     return refusals;
 }
 
-RunRecord RunExecutor::execute(const Campaign& campaign, const RunSpec& run)
+RunRecord RunExecutor::execute(const Campaign& campaign, const PlannedRun& run)
 {
     const CampaignProblem& problem = campaign.problems().at(run.problem);
     const CampaignVariation& variation = campaign.variations().at(run.variation);

@@ -21,7 +21,7 @@ class RunExecutor
 public:
     /// The process's part of the run's record: status (solved, not solved, roadmap built or
     /// bad input, with the planner's messages), wall time per stage, measurements.
-    static RunRecord execute(const Campaign& campaign, const RunSpec& run);
+    static RunRecord execute(const Campaign& campaign, const PlannedRun& run);
 
     /// Checks the campaign's overrides against the planner's catalogue before any run: every
     /// family and method exists and every parameter takes its value. Robot settings depend

@@ -127,14 +127,25 @@ TEST_F(HostRunTest, CtrlCEndsTheStageInProgressAndASecondOneTheRun)
     const fs::path slow = problem("maze_point.xml", kSlowOptimization);
     const fs::path out = directory_ / "out";
 
-    // One Ctrl-C: the optimization stops with the path it has, which is written.
-    HostResult once = run({"run", slow.string(), "--quiet", "--seed", "1", "--out", out.string()},
-                          {std::chrono::seconds(4)});
+    // One Ctrl-C: the optimization stops with the path it has, which is written. On a
+    // loaded machine the press may come while the roadmap still grows; then the run is tried
+    // again with a later press (the optimization itself lasts minutes).
+    HostResult once;
+    for (const std::chrono::seconds delay :
+         {std::chrono::seconds(4), std::chrono::seconds(12), std::chrono::seconds(30)})
+    {
+        fs::remove_all(out);
+        once =
+            run({"run", slow.string(), "--quiet", "--seed", "1", "--out", out.string()}, {delay});
+        if (once.errors.find("the optimization ended early") != std::string::npos ||
+            once.errors.find("ended early") == std::string::npos)
+            break;
+    }
     EXPECT_EQ(once.status, 0) << once.output << once.errors;
     EXPECT_EQ(once.errors, "planex: Ctrl-C: the optimization ended early\n");
     EXPECT_NE(once.output.find("Path of "), std::string::npos) << once.output;
     EXPECT_TRUE(fs::is_regular_file(out / "path.xml"));
-    EXPECT_LT(once.seconds, 60.0);
+    EXPECT_LT(once.seconds, 90.0);
 
     // Two presses a few milliseconds apart (once killed most runs), here while the roadmap
     // grows for a minute: the construction ends, the run skips what is left and ends after

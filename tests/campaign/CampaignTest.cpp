@@ -14,7 +14,7 @@ namespace
 {
 
 using planex::Campaign;
-using planex::RunSpec;
+using planex::PlannedRun;
 using planex::Shard;
 
 /// Campaign text read as if it were a file in tests/campaign/ of the source tree, whose
@@ -68,7 +68,7 @@ TEST(CampaignTest, ExpandsProblemsVariationsAndRuns)
     EXPECT_EQ(campaign->problems()[0].file,
               std::string(PLANEX_SOURCE_DIR) + "/problems/corridor.xml");
 
-    const std::vector<RunSpec> runs = campaign->runs();
+    const std::vector<PlannedRun> runs = campaign->runs();
     // corridor: both variations, maze: the one it lists; three runs each.
     ASSERT_EQ(runs.size(), 9u);
     EXPECT_EQ(runs[0].id, "corridor/uniform/1");
@@ -192,7 +192,7 @@ TEST(ShardTest, EveryRunIsInExactlyOneShardAndSharesAreEven)
     std::string error;
     const std::optional<Campaign> campaign = parsed(kValid, error);
     ASSERT_TRUE(campaign) << error;
-    const std::vector<RunSpec> runs = campaign->runs();
+    const std::vector<PlannedRun> runs = campaign->runs();
     for (std::size_t count = 1; count <= 5; ++count)
     {
         std::map<std::string, int> seen;
@@ -201,7 +201,7 @@ TEST(ShardTest, EveryRunIsInExactlyOneShardAndSharesAreEven)
         {
             const Shard shard = *Shard::parse(std::to_string(index) + "/" + std::to_string(count));
             std::size_t size = 0;
-            for (const RunSpec& run : runs)
+            for (const PlannedRun& run : runs)
                 if (shard.holds(run.index))
                 {
                     ++seen[run.id];

@@ -52,7 +52,7 @@ Sampling = { method = "Gaussian" }
         planex::ResultStore::open((directory / "results.db").string(), error);
     ASSERT_TRUE(store && store->describe(*campaign, error)) << error;
     double time = 1.0;
-    for (const planex::RunSpec& run : campaign->runs())
+    for (const planex::PlannedRun& run : campaign->runs())
     {
         RunRecord record;
         record.runId = run.id;

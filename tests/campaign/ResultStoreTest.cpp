@@ -62,7 +62,7 @@ protected:
         return store;
     }
 
-    static RunRecord record(const planex::RunSpec& run, RunStatus status)
+    static RunRecord record(const planex::PlannedRun& run, RunStatus status)
     {
         RunRecord record;
         record.runId = run.id;
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(ResultStoreTest, RunsReadBackAsWrittenInTheCampaignsOrder)
 {
-    const std::vector<planex::RunSpec> runs = campaign_->runs();
+    const std::vector<planex::PlannedRun> runs = campaign_->runs();
     {
         std::unique_ptr<ResultStore> store = open("results.db");
         ASSERT_TRUE(store);
@@ -129,7 +129,7 @@ TEST_F(ResultStoreTest, RunsReadBackAsWrittenInTheCampaignsOrder)
 
 TEST_F(ResultStoreTest, ShardsMergeWithEveryRunOnce)
 {
-    const std::vector<planex::RunSpec> runs = campaign_->runs();
+    const std::vector<planex::PlannedRun> runs = campaign_->runs();
     std::unique_ptr<ResultStore> one = open("one.db");
     std::unique_ptr<ResultStore> two = open("two.db");
     std::unique_ptr<ResultStore> merged = open("merged.db");
