@@ -384,7 +384,11 @@ std::string configurationText(const planex::CVector& configuration)
 {
     std::string text;
     for (float value : configuration)
-        text += (text.empty() ? "" : " ") + planex::floatToExactString(value);
+    {
+        if (!text.empty())
+            text += ' ';
+        text += planex::floatToExactString(value);
+    }
     return text;
 }
 

@@ -91,7 +91,9 @@ std::string valueText(const toml::node& node, const std::string& key)
         {
             if (element.is_array() || element.is_table())
                 fail(element, "'" + key + "' must be a list of numbers or words");
-            text += (text.empty() ? "" : " ") + valueText(element, key);
+            if (!text.empty())
+                text += ' ';
+            text += valueText(element, key);
         }
         return text;
     }

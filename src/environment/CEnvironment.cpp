@@ -664,7 +664,11 @@ XMLNode* CEnvironment::toXMLNode(bool /*flag*/)
     const std::array<float, 9> view = getViewParams();
     std::string text;
     for (std::size_t i = 0; i < view.size(); ++i)
-        text += (i == 0 ? "" : " ") + floatToString(view[i]);
+    {
+        if (i > 0)
+            text += ' ';
+        text += floatToString(view[i]);
+    }
     XMLNode* param = node->addChild("Param");
     param->addAttribute("view_point", text);
     return node;

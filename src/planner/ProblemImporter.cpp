@@ -281,7 +281,7 @@ void addQuery(XMLNode* queries, const CfgProblem& problem)
         }
         XMLNode* configuration = query->addChild(part)->addChild("Configuration");
         for (std::size_t i = 0; i < values.size(); ++i)
-            addParam(configuration, "v" + std::to_string(i), number(values[i]));
+            addParam(configuration, std::string("v").append(std::to_string(i)), number(values[i]));
     }
 }
 
@@ -299,8 +299,12 @@ std::unique_ptr<XMLNode> problemFile(const CfgProblem& problem, const std::strin
     // are the volume.
     std::string size;
     for (int i = 0; i < (problem.planar ? 2 : 3); ++i)
-        size += (i > 0 ? " " : "") + number(2.0 * std::max(std::abs(problem.volumeMin[i]),
-                                                           std::abs(problem.volumeMax[i])));
+    {
+        if (i > 0)
+            size += ' ';
+        size +=
+            number(2.0 * std::max(std::abs(problem.volumeMin[i]), std::abs(problem.volumeMax[i])));
+    }
     addParam(construction, "Size of workspace", size);
     addParam(construction, "Filename", worldScene);
     addParam(construction, "Create bounding box", "0");
