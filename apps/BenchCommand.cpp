@@ -200,16 +200,6 @@ std::string hostName()
     return name;
 }
 
-std::string utcNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-    return text;
-}
-
 std::string durationText(double seconds)
 {
     const long total = std::lround(std::max(seconds, 0.0));
@@ -575,7 +565,7 @@ int runCampaign(const BenchOptions& options)
             const RunFiles files = runFiles(out, run);
             fs::create_directories(fs::path(files.log).parent_path(), status);
             fs::remove(files.result, status);
-            startTimes[next] = utcNow();
+            startTimes[next] = utcTimestamp();
             if (!supervisor.start(next, executable,
                                   {executable, "bench", kInternalRun, snapshot, campaign->file(),
                                    run.id, files.result, campaign->digest(), parent},

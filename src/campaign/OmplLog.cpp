@@ -80,19 +80,6 @@ bool isNumber(const std::string& text)
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
-/// OMPL's script makes a column of each property name (spaces become '_'), so names are
-/// plain identifiers.
-bool isColumnName(const std::string& name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_'))
-            return false;
-    return true;
-}
-
 /// The value of measurement `name`; nothing when it was not recorded or is not finite
 /// (OMPL's script reads an empty value as NULL).
 std::optional<std::string> measurement(const RunRecord& record, const std::string& name)
@@ -205,7 +192,7 @@ std::string OmplLog::text(const ResultStore& store, const std::string& problem)
         }
     for (const std::string& name : names)
     {
-        if (textual.count(name) || !isColumnName(name) || !columns.insert(name).second)
+        if (textual.count(name) || !isPlainIdentifier(name) || !columns.insert(name).second)
             continue;
         properties.push_back({name + (whole[name] ? " INTEGER" : " REAL"),
                               [name](const RunRecord& r)

@@ -129,33 +129,12 @@ std::string quoted(const std::string& identifier)
     return text + "\"";
 }
 
-bool isIdentifier(const std::string& name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        return false;
-    for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_'))
-            return false;
-    return true;
-}
-
 bool isFixedColumn(const std::string& name)
 {
     for (const char* column : kRunColumns)
         if (name == column)
             return true;
     return false;
-}
-
-std::string nowText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-    return text;
 }
 
 std::string numberText(double value)
@@ -204,6 +183,16 @@ bool ResultStore::execute(const std::string& sql, std::string& problem)
     return false;
 }
 
+bool ResultStore::endTransaction(bool written, std::string& problem)
+{
+    if (written)
+        return execute("COMMIT", problem);
+    problem = sqlite3_errmsg(database_);
+    std::string ignored;
+    execute("ROLLBACK", ignored);
+    return false;
+}
+
 std::optional<std::string> ResultStore::campaignValue(const std::string& key) const
 {
     Statement select(database_, "SELECT value FROM campaign WHERE key = ?");
@@ -230,7 +219,7 @@ bool ResultStore::describe(const Campaign& campaign, std::string& problem)
         {"total_runs", std::to_string(campaign.runs().size())},
         {"planex_version", PLANEX_VERSION_TEXT}};
     if (!campaignValue("created"))
-        values["created"] = nowText();
+        values["created"] = utcTimestamp();
     bool written = true;
     for (const auto& [key, value] : values)
     {
@@ -261,14 +250,7 @@ bool ResultStore::describe(const Campaign& campaign, std::string& problem)
             written = written && add.valid() && sqlite3_step(add.get()) == SQLITE_DONE;
         }
     }
-    if (!written)
-    {
-        problem = sqlite3_errmsg(database_);
-        std::string ignored;
-        execute("ROLLBACK", ignored);
-        return false;
-    }
-    return execute("COMMIT", problem);
+    return endTransaction(written, problem);
 }
 
 std::vector<ResultStore::Problem> ResultStore::problems() const
@@ -303,7 +285,7 @@ std::set<std::string> ResultStore::columns() const
 std::optional<std::string> ResultStore::measurementColumn(const std::string& name,
                                                           std::string& problem)
 {
-    if (!isIdentifier(name))
+    if (!isPlainIdentifier(name))
     {
         problem = "the measurement name '" + name + "' cannot name a column";
         return std::nullopt;
@@ -363,14 +345,7 @@ bool ResultStore::addRun(const RunRecord& record, std::string& problem)
     insert.bind(index++, record.message);
     for (const std::string& value : values)
         insert.bindValue(index++, value);
-    if (!insert.valid() || sqlite3_step(insert.get()) != SQLITE_DONE)
-    {
-        problem = sqlite3_errmsg(database_);
-        std::string ignored;
-        execute("ROLLBACK", ignored);
-        return false;
-    }
-    return execute("COMMIT", problem);
+    return endTransaction(insert.valid() && sqlite3_step(insert.get()) == SQLITE_DONE, problem);
 }
 
 std::set<std::string> ResultStore::runIds() const
@@ -492,14 +467,7 @@ bool ResultStore::copyDescription(const ResultStore& other, std::string& problem
             written = written && sqlite3_step(insert.get()) == SQLITE_DONE;
         }
     }
-    if (!written)
-    {
-        problem = sqlite3_errmsg(database_);
-        std::string ignored;
-        execute("ROLLBACK", ignored);
-        return false;
-    }
-    return execute("COMMIT", problem);
+    return endTransaction(written, problem);
 }
 
 bool ResultStore::merge(const ResultStore& other, std::vector<std::string>& duplicates,

@@ -70,6 +70,9 @@ public:
 private:
     explicit ResultStore(sqlite3* database) : database_(database) {}
     bool execute(const std::string& sql, std::string& problem);
+    /// Ends the transaction in progress: commits when `written`, else rolls back with the
+    /// database's last error in `problem`. True when committed.
+    bool endTransaction(bool written, std::string& problem);
     /// The column that holds measurement `name`, added when missing.
     std::optional<std::string> measurementColumn(const std::string& name, std::string& problem);
     std::set<std::string> columns() const;

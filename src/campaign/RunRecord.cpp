@@ -1,5 +1,7 @@
 #include "campaign/RunRecord.h"
 
+#include <ctime>
+
 #include <nlohmann/json.hpp>
 
 namespace planex
@@ -21,6 +23,27 @@ constexpr StatusName kStatusNames[] = {
     {RunStatus::Built, "roadmap built"}};
 
 } // namespace
+
+std::string utcTimestamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+    return text;
+}
+
+bool isPlainIdentifier(const std::string& name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
+    return true;
+}
 
 const char* runStatusName(RunStatus status)
 {

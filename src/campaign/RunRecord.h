@@ -33,6 +33,13 @@ std::optional<RunStatus> runStatusFromName(const std::string& name);
 /// Every status, in the order of the enumeration.
 const std::vector<RunStatus>& allRunStatuses();
 
+/// The current time, UTC, "YYYY-MM-DD HH:MM:SS" (the form of `RunRecord::started`).
+std::string utcTimestamp();
+
+/// True for a name usable as a column of results.db and of OMPL's database without quoting
+/// rules of its own: letters, digits and '_', not starting with a digit.
+bool isPlainIdentifier(const std::string& name);
+
 /// What is known of one finished run: what its process reported (status, stage times,
 /// measurements) and what the campaign runner saw from outside (limits, signal, memory).
 struct RunRecord
