@@ -17,8 +17,9 @@
 // whole run divided by its checks). Times are process CPU time (OMPL's PRM grows its roadmap on a
 // second thread), so other load on the machine counts little.
 //
-//   ompl_comparison_bench [--seeds N] [--time SECONDS] [--problem FILE]
+//   ompl_comparison_bench [--seeds N] [--time SECONDS] [--problem FILE] [--without-ompl]
 //
+// --without-ompl runs planex's configurations only (for profiling planex alone).
 // --problem takes a file name of the list (twisting_passage_rigid_body.xml,
 // generated_maze_planar_body.xml, an example's) or the path of any rigid-body problem.
 //
@@ -430,7 +431,9 @@ Run runPlanex(const std::string& problem, const PlanexMethods& methods, uint32_t
     Statistic statistic(true);
     const double began = processSeconds();
     prm->createPRM(&statistic);
-    run.solved = prm->queryPRM(&statistic);
+    // The query without a record: the path's clearance is a measurement, not planning, and
+    // OMPL's time to a solution includes no such walk along the path.
+    run.solved = prm->queryPRM(nullptr);
     run.seconds = processSeconds() - began;
     prm->getStatistics(&statistic, PRM_EVENT_CONSTRUCTION);
     prm->getStatistics(&statistic, PRM_EVENT_QUERY);
@@ -449,22 +452,26 @@ int main(int argc, char** argv)
 {
     int seeds = 10;
     double timeLimit = 20.0;
+    bool withOmpl = true;
     std::vector<std::string> problems(std::begin(kProblems), std::end(kProblems));
     const std::filesystem::path generated =
         std::filesystem::temp_directory_path() / "planex_ompl_comparison_bench";
     problems.push_back(bench::writePlanarMaze(generated));
     problems.push_back(bench::writeTwistingPassage(generated));
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
-        if (option == "--seeds")
-            seeds = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--time")
-            timeLimit = std::max(0.1, std::atof(argv[i + 1]));
-        else if (option == "--problem")
+        const bool hasValue = i + 1 < argc;
+        if (option == "--without-ompl")
+            withOmpl = false;
+        else if (option == "--seeds" && hasValue)
+            seeds = std::max(1, std::atoi(argv[++i]));
+        else if (option == "--time" && hasValue)
+            timeLimit = std::max(0.1, std::atof(argv[++i]));
+        else if (option == "--problem" && hasValue)
         {
             // A problem of the list by its file name, or any problem file by its path.
-            const std::string wanted = argv[i + 1];
+            const std::string wanted = argv[++i];
             const auto known = std::find_if(problems.begin(), problems.end(),
                                             [&](const std::string& problem)
                                             { return problemName(problem) == wanted; });
@@ -472,7 +479,9 @@ int main(int argc, char** argv)
         }
         else
         {
-            std::fprintf(stderr, "usage: %s [--seeds N] [--time SECONDS] [--problem FILE]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--seeds N] [--time SECONDS] [--problem FILE] "
+                         "[--without-ompl]\n",
                          argv[0]);
             return 1;
         }
@@ -494,9 +503,12 @@ int main(int argc, char** argv)
     for (const std::string& problem : problems)
     {
         std::vector<Run> runs;
-        for (int seed = 1; seed <= seeds; ++seed)
-            runs.push_back(runOmpl(problem, timeLimit));
-        printRow(problemName(problem), "OMPL PRM", runs);
+        if (withOmpl)
+        {
+            for (int seed = 1; seed <= seeds; ++seed)
+                runs.push_back(runOmpl(problem, timeLimit));
+            printRow(problemName(problem), "OMPL PRM", runs);
+        }
         const bool freeFlying = turnsInSpace(problem);
         for (const PlanexMethods& methods : planexMethods)
         {
