@@ -119,7 +119,7 @@ int CDijkstra::searchByID(int id)
     return static_cast<int>(found - records_.begin());
 }
 
-int CDijkstra::prepareSearch(CGraph& graph, int startID)
+int CDijkstra::locateStart(CGraph& graph, int startID)
 {
     graph_ = &graph;
     const int vertexCount = graph.getNumVertices();
@@ -128,7 +128,8 @@ int CDijkstra::prepareSearch(CGraph& graph, int startID)
         addMessage("computeDijkstra, startID not found in graph");
     }
     followGraph(graph);
-    // Every record unreached and in the heap, as a full build would lay them out.
+    // Every record unreached (and, for the full search, in the heap as a full build would lay
+    // them out).
     queue_.startLazily(records_);
     searched_ = true;
     const int start = searchByID(startID);
@@ -139,6 +140,17 @@ int CDijkstra::prepareSearch(CGraph& graph, int startID)
     }
     Record& startRecord = record(start);
     startRecord.predecessor = startRecord.vertex;
+    return start;
+}
+
+int CDijkstra::prepareSearch(CGraph& graph, int startID)
+{
+    const int start = locateStart(graph, startID);
+    if (start < 0)
+    {
+        return -1;
+    }
+    Record& startRecord = record(start);
     startRecord.key = 0.0f;
     queue_.reSort(startRecord.heapPosition);
     return start;
@@ -185,11 +197,13 @@ void CDijkstra::computeDijkstra(CGraph& graph, int startID)
 
 bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float factor)
 {
-    const int start = prepareSearch(graph, startID);
+    const int start = locateStart(graph, startID);
     if (start < 0)
     {
         return false;
     }
+    // The full heap stays lazy and unused: the search keeps only what it reached.
+    queue_.clear();
     const int target = locateRecord(targetID);
     if (target < 0)
     {
@@ -198,22 +212,17 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
     const CVector& targetConfiguration = record(target).vertex->getConfiguration();
     Record& startRecord = record(start);
     const float direct = distance(targetConfiguration, startRecord.vertex->getConfiguration());
-    // Still the smallest key: the start stays at the root, and re-sorting it only takes the
-    // new key into the heap.
     startRecord.key = direct;
-    queue_.reSort(startRecord.heapPosition);
     const float bound = direct * factor;
+    frontier_.start(records_);
+    frontier_.push(start);
 
-    while (!queue_.empty())
+    // Until the frontier is empty: the vertices never reached cannot be reached (the full
+    // search reads their infinite keys and stops the same way).
+    while (!frontier_.empty())
     {
-        Record& u = record(queue_.extractMinRecord());
+        Record& u = record(frontier_.extractMinRecord());
         if (u.vertexID == targetID)
-        {
-            return false;
-        }
-        // Only unreachable vertices are left: the target is not reachable and the frontier
-        // never passed the bound.
-        if (u.key == kInfinite)
         {
             return false;
         }
@@ -236,11 +245,17 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
             }
             const float potentialV = potential(v, targetConfiguration);
             const float newKey = u.key + successor.dist - potentialU + potentialV;
-            if (v.key == kInfinite || v.key > newKey)
+            if (v.key == kInfinite)
             {
                 v.predecessor = u.vertex;
                 v.key = newKey;
-                queue_.reSort(v.heapPosition);
+                frontier_.push(index);
+            }
+            else if (v.key > newKey)
+            {
+                v.predecessor = u.vertex;
+                v.key = newKey;
+                frontier_.lowered(v.heapPosition);
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/FrontierQueue.h"
 #include "search/PriorityQueue.h"
 
 #include <cstdint>
@@ -29,11 +30,14 @@ class Metric;
 /// The record table and the heap keep their storage between searches, so repeated searches
 /// on a roadmap of unchanged size allocate nothing. A search costs what it explores, not the
 /// size of the roadmap: the table follows the graph's appended and removed vertices (their
-/// serials tell), and the heap starts lazily (see `PriorityQueue::startLazily`), so a
-/// bounded search that settles a few vertices touches only those and their neighbours, with
-/// the same results, ties included, as a table and heap built in full. Records and the path
-/// point into the searched graph's vertices: they are valid until the graph loses a vertex
-/// or `reset`.
+/// serials tell) and its records are reset as a search first touches them. The single-source
+/// search's heap starts lazily (see `PriorityQueue::startLazily`), with the same results,
+/// ties included, as a table and heap built in full. The bounded search keeps only the
+/// vertices it reached in its heap (`FrontierQueue`), so one that settles a few vertices
+/// costs what those and their neighbours cost; it visits equal keys in another order than a
+/// full heap would, which changes nothing it answers (see `computeDijkstra`). Records and
+/// the path point into the searched graph's vertices: they are valid until the graph loses
+/// a vertex or `reset`.
 class CDijkstra
 {
 public:
@@ -54,6 +58,13 @@ public:
     /// target (so a direct edge would shorten the roadmap); false when the target was reached
     /// first, when it cannot be reached at all without passing that bound, or when an id is
     /// not in the graph (logged).
+    ///
+    /// The answer does not depend on the order in which vertices of equal key are settled
+    /// as long as no relaxation lowers a key below its source's (the potential is the
+    /// metric's own distance, consistent with edge weights measured by that metric; float
+    /// rounding can break this by an ulp) and the target does not share its key with the
+    /// first vertex settled beyond the bound. Afterwards the records hold the keys and
+    /// predecessors of the vertices the search touched.
     bool computeDijkstra(CGraph& graph, int startID, int targetID, float factor);
 
     /// After the single-source search: the path from vertex `queryID` back to the start, as
@@ -88,8 +99,12 @@ protected:
     virtual float distance(const CVector& a, const CVector& b);
 
 private:
-    /// Builds the record table and the heap for a search from `startID`; the start's record
-    /// index, or -1 when the start cannot be located.
+    /// Brings the record table up to `graph` for a search from `startID` (every record
+    /// unreached, the start its own predecessor); the start's record index, or -1 when the
+    /// start cannot be located.
+    int locateStart(CGraph& graph, int startID);
+
+    /// `locateStart` and the full heap with the start at its root, at key 0.
     int prepareSearch(CGraph& graph, int startID);
 
     /// `searchByID` with the usual case (ids equal positions) answered inline.
@@ -121,6 +136,8 @@ private:
     CGraph* graph_ = nullptr;
     // Mutable: `getRecords` brings the records a search never touched up to date.
     mutable PriorityQueue queue_;
+    /// The bounded search's heap of reached vertices.
+    FrontierQueue frontier_;
     mutable std::vector<PriorityQueue::Record> records_;
     /// The serial of each table vertex: with its address, it tells whether the graph still
     /// holds it.

@@ -55,7 +55,8 @@ protected:
     /// Runs `stage` on a worker thread and, once it runs (or has ended already), does
     /// `interrupt` from this thread; returns after the worker has ended.
     template <typename Stage, typename Interrupt>
-    static void interruptOnWorker(const PRM& prm, Stage stage, Interrupt interrupt)
+    static void interruptOnWorker(const PRM& prm, Stage stage, Interrupt interrupt,
+                                  std::chrono::milliseconds letItRun = kLetItRun)
     {
         std::atomic<bool> done{false};
         std::thread worker(
@@ -66,7 +67,7 @@ protected:
             });
         while (!prm.isRunning() && !done)
             std::this_thread::yield();
-        std::this_thread::sleep_for(kLetItRun);
+        std::this_thread::sleep_for(letItRun);
         interrupt();
         worker.join();
     }
@@ -110,9 +111,11 @@ TEST_F(StopProtocolTest, AnAnimationStopsWhenAsked)
     const std::unique_ptr<PRM> prm = endlessConstruction();
     ASSERT_TRUE(prm->loadPath(pathFile_));
     std::string text;
-    // A tiny step makes hundreds of thousands of key states.
+    // A tiny step makes hundreds of thousands of key states; an optimized build makes them
+    // in well under the usual wait, so the stop comes soon after the animation started.
     interruptOnWorker(
-        *prm, [&] { prm->animate(1e-4f, 1.0f, text); }, [&] { prm->requestStop(); });
+        *prm, [&] { prm->animate(1e-4f, 1.0f, text); }, [&] { prm->requestStop(); },
+        std::chrono::milliseconds(2));
     EXPECT_FALSE(prm->isRunning());
     EXPECT_FALSE(prm->isStopRequested());
 }

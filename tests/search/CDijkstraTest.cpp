@@ -618,16 +618,18 @@ bool referenceSearch(CGraph& graph, Metric& metric, int start, int target, float
 
 } // namespace
 
-// The lazy table and heap against the former implementation: on random roadmaps that grow
-// and lose vertices between searches, with weights that tie often, every bounded answer and
-// every key and predecessor of a full search are the same, and so is every path.
+// The lazy table and heaps against the former implementation: on random roadmaps that grow
+// and lose vertices between searches, with weights that tie often and that the potential
+// underestimates or overestimates at random, every bounded answer, and every key and
+// predecessor of a full search, are the same. (The bounded search settles equal keys in
+// another order, so its records may differ where the weights disagree with the metric.)
 TEST(CDijkstraTest, SearchesAnswerAsTheFormerFullTableAndHeap)
 {
     std::mt19937 random(29);
     Fixture f;
     std::vector<PriorityQueue::Record> expected;
     Metric& metric = *f.metricFamily.activeAs<Metric>();
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 1000; ++round)
     {
         // Grow (or now and then shrink) the roadmap; small integer coordinates and weights
         // give many equal keys.
@@ -663,13 +665,6 @@ TEST(CDijkstraTest, SearchesAnswerAsTheFormerFullTableAndHeap)
 
         const bool answer = referenceSearch(f.graph, metric, start, target, factor, expected);
         ASSERT_EQ(f.dijkstra.computeDijkstra(f.graph, start, target, factor), answer);
-        const std::vector<PriorityQueue::Record>& bounded = f.dijkstra.getRecords();
-        ASSERT_EQ(bounded.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i)
-        {
-            ASSERT_EQ(bounded[i].key, expected[i].key) << i;
-            ASSERT_EQ(bounded[i].predecessor, expected[i].predecessor) << i;
-        }
 
         referenceSearch(f.graph, metric, start, -1, 0.0f, expected);
         f.dijkstra.computeDijkstra(f.graph, start);
@@ -681,4 +676,72 @@ TEST(CDijkstraTest, SearchesAnswerAsTheFormerFullTableAndHeap)
         }
     }
     EXPECT_TRUE(f.log.empty());
+}
+
+// The cycle test as construction runs it, against the former implementation: roadmaps whose
+// edges join each vertex to its nearest earlier ones, weighted with the metric's own distance,
+// and searches from each new vertex to its neighbours with the cycle factor. Float points
+// and points on an integer lattice (where many keys tie exactly) give the same answers.
+TEST(CDijkstraTest, CycleTestsOnMetricRoadmapsAnswerAsTheFormerFullHeap)
+{
+    struct Case
+    {
+        const char* what;
+        bool lattice;
+        float factor;
+    };
+    const Case cases[] = {{"float points, factor 4", false, 4.0f},
+                          {"lattice points, factor 4", true, 4.0f},
+                          {"lattice points, factor 1.5", true, 1.5f}};
+    std::vector<PriorityQueue::Record> expected;
+    int searches = 0;
+    int wanted = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::mt19937 random(41);
+        std::uniform_real_distribution<float> coordinate(0.0f, 20.0f);
+        Fixture f;
+        Metric& metric = *f.metricFamily.activeAs<Metric>();
+        const auto metricDistance = [&](int a, int b)
+        {
+            return std::sqrt(metric.distance(f.graph.getVertex(a)->getConfiguration(),
+                                             f.graph.getVertex(b)->getConfiguration(), false));
+        };
+        for (int id = 0; id < 400; ++id)
+        {
+            if (c.lattice)
+                f.addPoint(static_cast<float>(random() % 21), static_cast<float>(random() % 21));
+            else
+                f.addPoint(coordinate(random), coordinate(random));
+            // The six nearest earlier vertices, nearest first (earlier on equal distance).
+            std::vector<std::pair<float, int>> nearest;
+            for (int other = 0; other < id; ++other)
+                nearest.emplace_back(metricDistance(id, other), other);
+            std::stable_sort(nearest.begin(), nearest.end(),
+                             [](const auto& x, const auto& y) { return x.first < y.first; });
+            nearest.resize(std::min<std::size_t>(nearest.size(), 6));
+            for (std::size_t i = 0; i < nearest.size(); ++i)
+            {
+                const int other = nearest[i].second;
+                // The first neighbour always joins; the others are asked about, as
+                // construction asks, and joined either way so that cycles exist.
+                if (i > 0)
+                {
+                    const bool answer =
+                        referenceSearch(f.graph, metric, id, other, c.factor, expected);
+                    ASSERT_EQ(f.dijkstra.computeDijkstra(f.graph, id, other, c.factor), answer)
+                        << "vertex " << id << ", neighbour " << other;
+                    ++searches;
+                    wanted += answer ? 1 : 0;
+                }
+                if (i == 0 || random() % 2 == 0)
+                    f.graph.addEdge(id, other, nearest[i].first);
+            }
+        }
+        EXPECT_TRUE(f.log.empty());
+    }
+    // Both answers occur often enough to mean something.
+    EXPECT_GT(wanted, searches / 10);
+    EXPECT_LT(wanted, searches - searches / 10);
 }
