@@ -55,6 +55,22 @@ float CDijkstra::potential(Record& record, const CVector& target)
     return record.potential;
 }
 
+void CDijkstra::prefetchNeighbours(const CVertex& vertex) const
+{
+    const std::vector<CVertex::Successor>& successors = vertex.getSuccessors();
+    // Measuring a neighbour's potential reads its vertex, then the vertex's configuration:
+    // two cache misses in a large roadmap, one after the other. Asking for all neighbours'
+    // vertices first, then all their configurations, lets the misses overlap.
+    const int count = recordCount();
+    for (const CVertex::Successor& successor : successors)
+        if (successor.id >= 0 && successor.id < count)
+            __builtin_prefetch(records_[static_cast<std::size_t>(successor.id)].vertex);
+    for (const CVertex::Successor& successor : successors)
+        if (successor.id >= 0 && successor.id < count)
+            __builtin_prefetch(
+                records_[static_cast<std::size_t>(successor.id)].vertex->getConfiguration().data());
+}
+
 void CDijkstra::reset()
 {
     // The table itself stays for the next search; it only counts as empty.
@@ -231,6 +247,7 @@ bool CDijkstra::computeDijkstra(CGraph& graph, int startID, int targetID, float 
             return true;
         }
         const float potentialU = potential(u, targetConfiguration);
+        prefetchNeighbours(*u.vertex);
         for (const CVertex::Successor& successor : u.vertex->getSuccessors())
         {
             const int index = locateRecord(successor.id);

@@ -126,6 +126,10 @@ private:
 
     PriorityQueue::Record& record(int index) { return queue_.record(index); }
 
+    /// Asks the memory system for the configurations of `vertex`'s neighbours (found by
+    /// position, as `locateRecord` usually finds them; a miss only costs the hint).
+    void prefetchNeighbours(const CVertex& vertex) const;
+
     /// The record's distance to `target` (`distance`), measured at most once per search.
     float potential(PriorityQueue::Record& record, const CVector& target);
 
