@@ -99,7 +99,11 @@ TEST_F(CRegistryTest, SwitchIsOnWhenTheValueConvertsToOne)
     std::string settings = "[Statistics]\n";
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
-        settings += "s" + std::to_string(i) + "=" + cases[i].value + "\n";
+        settings.append("s")
+            .append(std::to_string(i))
+            .append("=")
+            .append(cases[i].value)
+            .append("\n");
     }
     writeSettings(settings);
 
@@ -107,7 +111,8 @@ TEST_F(CRegistryTest, SwitchIsOnWhenTheValueConvertsToOne)
     registry.openKey(kStatisticsKey, 0, CRegistry::kFullAccess);
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
-        const std::string text = registry.getStringValue("s" + std::to_string(i));
+        const std::string text =
+            registry.getStringValue(std::string("s").append(std::to_string(i)));
         EXPECT_EQ(text, cases[i].value);
         EXPECT_EQ(std::atoi(text.c_str()) == 1, cases[i].on) << "value '" << cases[i].value << "'";
     }

@@ -49,7 +49,9 @@ std::string describe(const XMLNode* node)
         out += "(";
         for (std::size_t i = 0; i < children.size(); ++i)
         {
-            out += (i > 0 ? "," : "") + describe(children[i]);
+            if (i > 0)
+                out += ",";
+            out += describe(children[i]);
         }
         out += ")";
     }
@@ -329,7 +331,7 @@ TEST(XMLParserTest, StopsAtATextRunOrTagThatDoesNotFitTheBuffer)
     EXPECT_EQ(XMLParser::fromString("<r><a>\n<b/>").getProblem(), "the file ends inside <a>");
 
     EXPECT_EQ(XMLParser::fromString(std::string(1 << 20, 'x')).getRoot(), nullptr);
-    EXPECT_EQ(XMLParser::fromString("<" + std::string(1 << 20, 'x')).getRoot(), nullptr);
+    EXPECT_EQ(XMLParser::fromString(std::string("<").append(1 << 20, 'x')).getRoot(), nullptr);
 }
 
 TEST(XMLParserTest, SurvivesRandomInputAndDeepNesting)
