@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 using namespace planex;
 
@@ -64,8 +66,10 @@ protected:
         ASSERT_TRUE(prm.getMessages().empty()) << prm.getMessages().front();
     }
 
-    const std::filesystem::path directory_ =
-        std::filesystem::temp_directory_path() / "planex_prm_view_test";
+    // One folder per process: the suite's tests run side by side, and each removes its
+    // folder when it ends.
+    const std::filesystem::path directory_ = std::filesystem::temp_directory_path() /
+                                             ("planex_prm_view_test_" + std::to_string(::getpid()));
     const std::string script_ = (directory_ / "viewer.js").string();
 };
 
