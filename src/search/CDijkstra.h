@@ -35,9 +35,9 @@ class Metric;
 /// ties included, as a table and heap built in full. The bounded search keeps only the
 /// vertices it reached in its heap (`FrontierQueue`), so one that settles a few vertices
 /// costs what those and their neighbours cost; it visits equal keys in another order than a
-/// full heap would, which changes nothing it answers (see `computeDijkstra`). Records and
-/// the path point into the searched graph's vertices: they are valid until the graph loses
-/// a vertex or `reset`.
+/// full heap would, which leaves its answers as they were under the conditions given at
+/// `computeDijkstra`. Records and the path point into the searched graph's vertices: they
+/// are valid until the graph loses a vertex or `reset`.
 class CDijkstra
 {
 public:
